@@ -45,20 +45,23 @@ TEST_F(K5RunHeldCalls, ASignalJustBeforeAWaitOnAFifoStopsTheRun) {
   }
 }
 
-// The first run is held just after it linked its placeholder in, while the
-// placeholder has its temporary name too: a second run on that chip, one
-// that would save it and one that reads it, is refused as busy before it
-// runs (not for the placeholder's two names).
+// On a file system that cannot rename without replacing (renameat2 fails
+// EINVAL), the first run is held just after it linked its placeholder in,
+// while the placeholder has its temporary name too: a second run on that
+// chip, one that would save it and one that reads it, is refused as busy
+// before it runs (not for the placeholder's two names).
 TEST_F(K5RunHeldCalls, ASecondRunWhileTheFirstPlacesANewChipIsRefusedAsBusy) {
   writeBytes(path("image.bin"), imagePattern(2048));
   const std::set<std::string> before = folderEntries(mFolder);
   const std::string fifo = sidePath("hold.fifo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   preload("HOLD", "unlink:" + fifo + ":new.chip.");
+  preload("FAIL", "rename:EINVAL");
   const tStarted first = start({"erase", "--chip", "new.chip"}, ".a");
   int hold = -1;
   ASSERT_TRUE(openWhenTheRunHasTheOtherEnd(fifo, O_WRONLY, first.pid, hold));
   forget("HOLD");
+  forget("FAIL");
   EXPECT_EQ(chipBytes(path("new.chip")), std::vector<unsigned char>(2048, 0xFF));
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"program", "image.bin", "--chip", "new.chip"},

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "fileIdentity.h"
 #include "fileIo.h"
@@ -15,20 +16,17 @@ namespace {
 // Replacements seen in a row before a run gives up as if the file were busy.
 const int kAttempts = 10;
 
-bool stillThere(int fd, const std::string& path) {
-  return sameFile(identityOfFd(fd), identityOf(path));
-}
-
 }  // namespace
 
 cChipLock::~cChipLock() { release(); }
 
 void cChipLock::release() {
-  if (mFd < 0) return;
   // Only our own placeholder goes, and only while we still hold it.
-  if (mPlaceholder && stillThere(mFd, mTarget)) ::unlink(mTarget.c_str());
-  ::close(mFd);
-  mFd = -1;
+  if (mFd >= 0 && mPlaceholder && nameHolds(mFolder, mName, mFd))
+    ::unlinkat(mFolder, mName.c_str(), 0);
+  if (mFd >= 0) ::close(mFd);
+  if (mFolder >= 0) ::close(mFolder);
+  mFd = mFolder = -1;
   mPlaceholder = false;
 }
 
@@ -36,20 +34,22 @@ cChipLock::eResult cChipLock::lock(const std::string& path,
                                    const std::vector<unsigned char>& placeholder,
                                    std::string& error) {
   release();
-  mTarget = resolvedPath(path);
-  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+  const std::string target = resolvedPath(path);
+  mFolder = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  mName = baseNameOf(target);
+  for (int attempt = 0; mFolder >= 0 && attempt < kAttempts; ++attempt) {
     // Non-blocking, so that a FIFO in the chip's place does not hang the run.
-    const int fd = ::open(mTarget.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::openat(mFolder, mName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
       if (errno != ENOENT || placeholder.empty()) return lrUnlocked;
-      int created = -1;
-      if (writeFileAtomically(path, placeholder, error, &created, true)) {
-        mFd = created;
-        mPlaceholder = true;
-        return lrLocked;
-      }
+      tPlacement how;
+      how.keepExisting = true;
+      how.lockedFd = &mFd;
+      mPlaceholder = writeFileIn(mFolder, mName, path, placeholder, error, how);
+      if (mPlaceholder) return lrLocked;
       // Another run put its file there first: lock that one.
       if (errno == EEXIST) continue;
+      error = "cannot save the chip: " + error;
       return lrFailed;
     }
     struct stat st;
@@ -58,17 +58,20 @@ cChipLock::eResult cChipLock::lock(const std::string& path,
       return lrUnlocked;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int reason = errno;
       ::close(fd);
-      return lrBusy;
+      if (reason == EWOULDBLOCK) return lrBusy;
+      error = "cannot lock chip file " + path + ": " + std::strerror(reason);
+      return lrFailed;
     }
     // A save may have put a new file in the place since we opened the old one.
-    if (stillThere(fd, mTarget)) {
+    if (nameHolds(mFolder, mName, fd)) {
       mFd = fd;
       return lrLocked;
     }
     ::close(fd);
   }
-  return lrBusy;
+  return mFolder >= 0 ? lrBusy : lrUnlocked;
 }
 
 void cChipLock::adopt(int fd) {

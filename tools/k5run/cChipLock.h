@@ -5,9 +5,10 @@
 #include <vector>
 
 // Keeps one run's hands on a chip file: an advisory lock (flock) on the file
-// a chip path resolves to, held while the run lives. A save replaces the
-// file by a new one, so the lock moves with it (adopt); a run that got the
-// old file after that finds it replaced and tries the new one.
+// a chip path resolves to, held while the run lives, and its folder open, so
+// that the save goes where the lock is whatever the links say by then. A
+// save replaces the file by a new one, so the lock moves with it (adopt); a
+// run that got the old file after that finds it replaced and tries the new one.
 //
 // A chip that has no file yet gets a placeholder to lock: an erased chip
 // image, placed only where nothing is, and taken away again unless the run
@@ -18,7 +19,7 @@ public:
     lrLocked,    // held
     lrBusy,      // another run holds it
     lrUnlocked,  // nothing to lock: no file (and no placeholder asked for), or no regular file
-    lrFailed,    // the placeholder could not be written (the reason in error)
+    lrFailed,    // no lock, or no placeholder, for a reason in error
   };
 
   cChipLock() = default;
@@ -35,6 +36,9 @@ public:
   bool placeholder() const { return mPlaceholder; }
   // The file locked, open; -1 when none is.
   int fd() const { return mFd; }
+  // The folder the path resolved to, open (-1: none), and the name in it.
+  int folder() const { return mFolder; }
+  const std::string& name() const { return mName; }
 
   // The file now at the path, open and locked by the save that put it there.
   void adopt(int fd);
@@ -43,8 +47,9 @@ private:
   void release();
 
   int mFd = -1;
-  std::string mTarget;
-  bool mPlaceholder = false;  // the file at mTarget is the placeholder
+  int mFolder = -1;
+  std::string mName;
+  bool mPlaceholder = false;  // the file at mName is the placeholder
 };
 
 #endif

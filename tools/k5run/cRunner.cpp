@@ -297,7 +297,7 @@ int cRunner::takeChip(std::string& error) {
       error = "chip file " + mOptions.chipPath + " is in use by another run";
       return kExitBadInput;
     case cChipLock::lrFailed:
-      error = "cannot save the chip: " + reason;
+      error = reason;
       return kExitFailed;
     default:
       break;
@@ -664,7 +664,12 @@ void cRunner::saveFiles() {
   std::string error;
   if (mOptions.onChip() && mSocket->chipChanged()) {
     int lockedFd = -1;
-    if (mSocket->saveChip(mOptions.chipPath, error, &lockedFd)) {
+    const std::vector<std::uint8_t> image = mSocket->chip().image();
+    tPlacement how;
+    how.heldFd = mLock.fd();
+    how.lockedFd = &lockedFd;
+    if (writeFileIn(mLock.folder(), mLock.name(), mOptions.chipPath,
+                    std::vector<unsigned char>(image.begin(), image.end()), error, how)) {
       mLock.adopt(lockedFd);
       mFileLines.push_back({"saved", mOptions.chipPath});
     } else {
@@ -672,7 +677,7 @@ void cRunner::saveFiles() {
     }
   }
   if (mReadOutValid && failures().empty()) {
-    if (writeOutput(mOptions.file, mReadOut, error)) {
+    if (writeOutput(mOptions.file, mReadOut, error, mLock.fd())) {
       const std::string name = mOptions.file == "-" ? "standard output" : mOptions.file;
       mFileLines.push_back({"wrote", name + ", " + countText(mReadOut.size(), "byte")});
     } else {

@@ -3,9 +3,9 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "defaultJob.h"
-#include "fileIo.h"
 
 namespace {
 
@@ -21,7 +21,11 @@ cSimSocket::cSimSocket()
 
 bool cSimSocket::loadChip(const std::string& path, std::uint32_t words, std::string& error) {
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) return newChip(words, error);
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return newChip(words, error);
+    error = "chip file " + path + ": " + std::strerror(errno);
+    return false;
+  }
   mChipFileExisted = true;
   if (S_ISREG(st.st_mode) && st.st_size == 0) {
     error =
@@ -70,12 +74,6 @@ void cSimSocket::plugProbe() { cK5SimProgrammer::instance().plug(mProbe); }
 bool cSimSocket::chipChanged() const {
   return mChip.words() != mLoadedWords || mChip.infoData() != mLoadedInfo ||
          mChip.lockBits() != mLoadedLock;
-}
-
-bool cSimSocket::saveChip(const std::string& path, std::string& error, int* lockedFd) const {
-  const std::vector<std::uint8_t> image = mChip.image();
-  return writeFileAtomically(path, std::vector<unsigned char>(image.begin(), image.end()), error,
-                             lockedFd);
 }
 
 bool cSimSocket::erasedChipImage(std::uint32_t words, std::vector<unsigned char>& bytes,

@@ -33,8 +33,6 @@ public:
   const std::vector<std::uint16_t>& loadedWords() const { return mLoadedWords; }
   // True when the chip's memory, info data or lock bits differ from the loaded ones.
   bool chipChanged() const;
-  // Saves the chip through writeFileAtomically, the new file locked and open in *lockedFd.
-  bool saveChip(const std::string& path, std::string& error, int* lockedFd) const;
   // The image file of an erased chip of `words` words, as bytes.
   static bool erasedChipImage(std::uint32_t words, std::vector<unsigned char>& bytes,
                               std::string& error);

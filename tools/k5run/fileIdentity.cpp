@@ -1,42 +1,49 @@
 #include "fileIdentity.h"
 
-#include <limits.h>
-#include <stdlib.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "fileIo.h"
 
 namespace {
 
-void takeStat(const struct stat& st, tFileIdentity& identity) {
-  identity.exists = true;
-  identity.regular = S_ISREG(st.st_mode);
-  identity.device = st.st_dev;
-  identity.inode = st.st_ino;
+tFileIdentity identityFrom(int result, const struct stat& st) {
+  tFileIdentity identity;
+  identity.exists = result == 0;
+  identity.regular = identity.exists && S_ISREG(st.st_mode);
+  identity.device = identity.exists ? st.st_dev : 0;
+  identity.inode = identity.exists ? st.st_ino : 0;
+  return identity;
 }
 
 }  // namespace
 
 tFileIdentity identityOf(const std::string& path) {
-  tFileIdentity identity;
   struct stat st;
-  if (::stat(path.c_str(), &st) == 0) takeStat(st, identity);
+  tFileIdentity identity = identityFrom(::stat(path.c_str(), &st), st);
   const std::string target = resolvedPath(path);
-  char folder[PATH_MAX];
-  if (::realpath(folderOf(target).c_str(), folder) != nullptr) {
-    identity.place = std::string(folder) + "/" + baseNameOf(target);
+  if (::stat(folderOf(target).c_str(), &st) == 0) {
+    identity.placeKnown = true;
+    identity.folderDevice = st.st_dev;
+    identity.folderInode = st.st_ino;
+    identity.name = baseNameOf(target);
   }
   return identity;
 }
 
 tFileIdentity identityOfFd(int fd) {
-  tFileIdentity identity;
   struct stat st;
-  if (::fstat(fd, &st) == 0) takeStat(st, identity);
-  return identity;
+  return identityFrom(::fstat(fd, &st), st);
 }
 
 bool sameFile(const tFileIdentity& a, const tFileIdentity& b) {
   if (a.exists && b.exists) return a.device == b.device && a.inode == b.inode;
-  return !a.exists && !b.exists && !a.place.empty() && a.place == b.place;
+  return !a.exists && !b.exists && a.placeKnown && b.placeKnown &&
+         a.folderDevice == b.folderDevice && a.folderInode == b.folderInode && a.name == b.name;
+}
+
+bool nameHolds(int folderFd, const std::string& name, int fd) {
+  struct stat st;
+  return sameFile(identityOfFd(fd),
+                  identityFrom(::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW), st));
 }

@@ -8,14 +8,18 @@
 // Which file a path or a descriptor is, so that two names, or a name and a
 // standard stream, are known to be one file however they are spelt: the
 // device and inode of a file that is there; for a name not there yet, the
-// place a write would create it (the folder's canonical path and the name,
-// symbolic links followed).
+// place a write would create it (the folder's device and inode, and the
+// name, symbolic links followed), so that a bind mount of the folder is no
+// other place.
 struct tFileIdentity {
   bool exists = false;
   bool regular = false;
   dev_t device = 0;
   ino_t inode = 0;
-  std::string place;  // "" when the folder is not there
+  bool placeKnown = false;  // the folder is there
+  dev_t folderDevice = 0;
+  ino_t folderInode = 0;
+  std::string name;
 };
 
 tFileIdentity identityOf(const std::string& path);
@@ -23,5 +27,9 @@ tFileIdentity identityOfFd(int fd);
 
 // True when both are one file, or one place for a file not there yet.
 bool sameFile(const tFileIdentity& a, const tFileIdentity& b);
+
+// True while `name` in the folder open in folderFd is the file open in fd
+// (a link there is no file).
+bool nameHolds(int folderFd, const std::string& name, int fd);
 
 #endif

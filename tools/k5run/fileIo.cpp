@@ -34,10 +34,10 @@ struct tFileKind {
   mode_t mode = 0;
 };
 
-tFileKind kindFor(const std::string& target) {
+tFileKind kindFor(int folderFd, const std::string& name) {
   tFileKind kind;
   struct stat st;
-  if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+  if (::fstatat(folderFd, name.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode)) {
     kind.existed = true;
     kind.owner = st.st_uid;
     kind.group = st.st_gid;
@@ -117,18 +117,46 @@ bool folderCheck(const std::string& path, bool write, std::string& error) {
 // The folder a save writes in, open for the *at calls and its own fsync:
 // names stay short whatever the path's length.
 struct tSaveFolder {
-  int fd = -1;
+  int fd;
   std::string name;  // the file's name in it
   std::string temp;  // the temporary file's name, once made
-  ~tSaveFolder() {
-    if (fd >= 0) ::close(fd);
-  }
 };
 
-bool openSaveFolder(const std::string& target, tSaveFolder& folder) {
-  folder.fd = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  folder.name = baseNameOf(target);
-  return folder.fd >= 0;
+// In a sticky folder that others may write, the kernel follows a link only
+// for its owner or the folder's; a runner that follows links itself keeps
+// to that, or another user's link there would make it write what it names.
+bool followable(const std::string& link) {
+  struct stat own, folder;
+  if (::lstat(link.c_str(), &own) != 0 || ::stat(folderOf(link).c_str(), &folder) != 0) return true;
+  const mode_t open = S_ISVTX | S_IWOTH;
+  return (folder.st_mode & open) != open || own.st_uid == ::geteuid() ||
+         own.st_uid == folder.st_uid;
+}
+
+bool resolvedTarget(const std::string& path, std::string& target, std::string& error) {
+  error.clear();
+  target = resolvedPath(path, &error);
+  return error.empty();
+}
+
+// Why a file the user may write still cannot give its name to a new one; ""
+// when it can. A sticky folder keeps a file from all but its owner, the
+// folder's and root; a mount point's name is busy.
+std::string nameKept(const std::string& target, const struct stat& file) {
+  struct stat folder;
+  if (::stat(folderOf(target).c_str(), &folder) != 0) return "";
+  const uid_t user = ::geteuid();
+  if ((folder.st_mode & S_ISVTX) != 0 && user != 0 && user != file.st_uid &&
+      user != folder.st_uid) {
+    return "another user's file in a sticky folder: a new file cannot take its place";
+  }
+  struct statx a, b;
+  const bool known = ::statx(AT_FDCWD, target.c_str(), 0, STATX_MNT_ID, &a) == 0 &&
+                     ::statx(AT_FDCWD, folderOf(target).c_str(), 0, STATX_MNT_ID, &b) == 0 &&
+                     (a.stx_mask & b.stx_mask & STATX_MNT_ID) != 0;
+  return known && a.stx_mnt_id != b.stx_mnt_id
+             ? "it is a mount point: a new file cannot take its place"
+             : "";
 }
 
 // A temporary file beside the file, created new, its name cut to fit the
@@ -168,19 +196,37 @@ bool fillTemp(int fd, const std::vector<unsigned char>& bytes, const tFileKind& 
          ::fsync(fd) == 0 && (!lock || ::flock(fd, LOCK_EX | LOCK_NB) == 0);
 }
 
-// Into its place: link() refuses to replace what is there; rename() replaces
-// it in one step. Then the folder is synced, so that the place is kept.
-bool placeTemp(const tSaveFolder& folder, bool keepExisting) {
+// Why the name may not be taken now; "" when it may.
+std::string placeRefusal(const tSaveFolder& folder, const tPlacement& how) {
+  if (how.heldFd >= 0 && !nameHolds(folder.fd, folder.name, how.heldFd)) {
+    return "the chip file was replaced during the run: nothing saved";
+  }
+  if (how.avoidedFd >= 0 && nameHolds(folder.fd, folder.name, how.avoidedFd)) {
+    return "it is the chip file now: nothing written";
+  }
+  return "";
+}
+
+// Into its place in one step: rename() replaces what is there, NOREPLACE
+// does not. Only a file system without it gets a link and an unlink, two
+// names for a moment. Then the folder is synced, so that the place is kept;
+// a new file whose place is not kept goes again.
+bool placeTemp(const tSaveFolder& folder, int fd, bool keepExisting) {
   const char* temp = folder.temp.c_str();
   const char* name = folder.name.c_str();
-  if (keepExisting) {
-    if (::linkat(folder.fd, temp, folder.fd, name, 0) != 0) return false;
-    if (::unlinkat(folder.fd, temp, 0) != 0) return false;
-  } else if (::renameat(folder.fd, temp, folder.fd, name) != 0) {
-    return false;
+  if (!keepExisting) {
+    if (::renameat(folder.fd, temp, folder.fd, name) != 0) return false;
+  } else if (::renameat2(folder.fd, temp, folder.fd, name, RENAME_NOREPLACE) != 0) {
+    if ((errno != EINVAL && errno != ENOSYS) || ::linkat(folder.fd, temp, folder.fd, name, 0) != 0)
+      return false;
+    ::unlinkat(folder.fd, temp, 0);
   }
   // A file system that cannot sync a folder keeps its places as it can.
-  return ::fsync(folder.fd) == 0 || errno == EINVAL;
+  if (::fsync(folder.fd) == 0 || errno == EINVAL) return true;
+  const int reason = errno;
+  if (keepExisting && nameHolds(folder.fd, folder.name, fd)) ::unlinkat(folder.fd, name, 0);
+  errno = reason;
+  return false;
 }
 
 // After the second stop signal: what fd takes without waiting, at most one
@@ -269,12 +315,17 @@ bool readWholeFile(const std::string& path, std::size_t maxBytes, std::vector<un
   return true;
 }
 
-std::string resolvedPath(const std::string& path) {
+std::string resolvedPath(const std::string& path, std::string* refusal) {
   std::string current = path;
   for (int i = 0; i < kMaxLinks; ++i) {
     char target[PATH_MAX];
     const ssize_t n = ::readlink(current.c_str(), target, sizeof target - 1);
     if (n < 0) return current;
+    if (!followable(current)) {
+      if (refusal != nullptr)
+        *refusal = current + ": another user's link in a sticky folder: not followed";
+      return current;
+    }
     const std::string link(target, static_cast<std::size_t>(n));
     const std::string folder = folderOf(current);
     current = link[0] == '/' || current.find('/') == std::string::npos ? link : folder + "/" + link;
@@ -283,26 +334,44 @@ std::string resolvedPath(const std::string& path) {
 }
 
 bool writeFileAtomically(const std::string& path, const std::vector<unsigned char>& bytes,
-                         std::string& error, int* lockedFd, bool keepExisting) {
+                         std::string& error, const tPlacement& how) {
   const std::string target = resolvedPath(path);
-  const tFileKind kind = kindFor(target);
-  tSaveFolder folder;
-  const int fd = openSaveFolder(target, folder) ? createTemp(folder) : -1;
+  const int folder = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) {
+    error = path + ": cannot create a temporary file beside it: " + std::strerror(errno);
+    return false;
+  }
+  const bool ok = writeFileIn(folder, baseNameOf(target), path, bytes, error, how);
+  const int reason = errno;
+  ::close(folder);
+  errno = reason;
+  return ok;
+}
+
+bool writeFileIn(int folderFd, const std::string& name, const std::string& path,
+                 const std::vector<unsigned char>& bytes, std::string& error,
+                 const tPlacement& how) {
+  tSaveFolder folder{folderFd, name, ""};
+  const int fd = createTemp(folder);
   if (fd < 0) {
     error = path + ": cannot create a temporary file beside it: " + std::strerror(errno);
     return false;
   }
-  const bool ok = fillTemp(fd, bytes, kind, lockedFd != nullptr) && placeTemp(folder, keepExisting);
+  std::string refused;
+  const bool ok = fillTemp(fd, bytes, kindFor(folderFd, name), how.lockedFd != nullptr) &&
+                  (refused = placeRefusal(folder, how)).empty() &&
+                  placeTemp(folder, fd, how.keepExisting);
   const int reason = errno;
   if (!ok) {
     ::unlinkat(folder.fd, folder.temp.c_str(), 0);
     ::close(fd);
-    error = path + ": cannot write: " + std::strerror(reason);
+    error = path + ": " +
+            (refused.empty() ? "cannot write: " + std::string(std::strerror(reason)) : refused);
     errno = reason;
     return false;
   }
-  if (lockedFd != nullptr) {
-    *lockedFd = fd;
+  if (how.lockedFd != nullptr) {
+    *how.lockedFd = fd;
     return true;
   }
   if (::close(fd) != 0) {
@@ -317,7 +386,7 @@ bool isStandardOutput(const std::string& path) {
 }
 
 bool writeOutput(const std::string& path, const std::vector<unsigned char>& bytes,
-                 std::string& error) {
+                 std::string& error, int chipFd) {
   if (isStandardOutput(path)) {
     std::fflush(stdout);
     if (!writeAll(STDOUT_FILENO, bytes.data(), bytes.size())) {
@@ -327,7 +396,11 @@ bool writeOutput(const std::string& path, const std::vector<unsigned char>& byte
     }
     return true;
   }
-  if (isRegularOrMissing(path)) return writeFileAtomically(path, bytes, error);
+  if (isRegularOrMissing(path)) {
+    tPlacement how;
+    how.avoidedFd = chipFd;
+    return writeFileAtomically(path, bytes, error, how);
+  }
   // A FIFO or a device takes the bytes as they come; there is nothing to rename.
   const int fd = openStoppable(path, O_WRONLY);
   if (fd < 0) {
@@ -362,7 +435,8 @@ bool outputIsWritable(const std::string& path, std::string& error) {
 }
 
 bool replaceable(const std::string& path, std::string& error) {
-  const std::string target = resolvedPath(path);
+  std::string target;
+  if (!resolvedTarget(path, target, error)) return false;
   struct stat st;
   if (::stat(target.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) {
@@ -379,6 +453,11 @@ bool replaceable(const std::string& path, std::string& error) {
       error = path + ": " + std::strerror(errno);
       return false;
     }
+    const std::string kept = nameKept(target, st);
+    if (!kept.empty()) {
+      error = path + ": " + kept;
+      return false;
+    }
   }
   return folderCheck(target, true, error);
 }
@@ -392,5 +471,6 @@ bool singleName(int fd, const std::string& path, std::string& error) {
 }
 
 bool folderExists(const std::string& path, std::string& error) {
-  return folderCheck(resolvedPath(path), false, error);
+  std::string target;
+  return resolvedTarget(path, target, error) && folderCheck(target, false, error);
 }

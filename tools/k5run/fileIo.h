@@ -21,12 +21,22 @@ bool readWholeFile(const std::string& path, std::size_t maxBytes, std::vector<un
 
 // The file a write to path lands on: symbolic links followed, relative ones
 // from the link's folder, to a path that is no link (and may not exist).
-// Unchanged when the links go round in circles.
-std::string resolvedPath(const std::string& path);
+// Unchanged when the links go round in circles. Another user's link in a
+// sticky folder that others may write is not followed (as the kernel does
+// not): it is the result, and the reason is in *refusal.
+std::string resolvedPath(const std::string& path, std::string* refusal = nullptr);
 
 // The folder part of a path ("." for none) and the name in it.
 std::string folderOf(const std::string& path);
 std::string baseNameOf(const std::string& path);
+
+// How a new file takes its place, checked right before it does.
+struct tPlacement {
+  int heldFd = -1;            // the name must still be this file (the chip the run holds)
+  int avoidedFd = -1;         // the name must not be this file (the chip, for OUT)
+  bool keepExisting = false;  // only where nothing is: false with errno EEXIST otherwise
+  int* lockedFd = nullptr;    // the new file, locked (flock), stays open here
+};
 
 // Writes a temporary file beside the file path resolves to and renames it
 // over that file, so that it holds either its old content or all of the new;
@@ -35,20 +45,21 @@ std::string baseNameOf(const std::string& path);
 // what a run reported saved stays saved. The new file keeps the old one's
 // permission bits without set-user-ID, set-group-ID and sticky, and its
 // owner and group as far as the process may set them; a new one gets a new
-// file's bits. With lockedFd the temporary file is locked (flock) before it
-// takes its place and stays open in *lockedFd. With keepExisting it takes
-// the place only when there is none yet (false, errno EEXIST, otherwise).
-// False with the reason; nothing is left beside the file then.
+// file's bits. False with the reason; nothing is left beside the file then.
 bool writeFileAtomically(const std::string& path, const std::vector<unsigned char>& bytes,
-                         std::string& error, int* lockedFd = nullptr, bool keepExisting = false);
+                         std::string& error, const tPlacement& how = {});
+// The same at `name` in the folder open in folderFd; path names it in error.
+bool writeFileIn(int folderFd, const std::string& name, const std::string& path,
+                 const std::vector<unsigned char>& bytes, std::string& error,
+                 const tPlacement& how);
 
 // True when OUT means standard output: "-", or the file standard output is.
 bool isStandardOutput(const std::string& path);
 
 // Writes OUT: standard output, a FIFO or device written as it is, or a
-// regular file through writeFileAtomically.
+// regular file through writeFileAtomically, never over the file open in chipFd.
 bool writeOutput(const std::string& path, const std::vector<unsigned char>& bytes,
-                 std::string& error);
+                 std::string& error, int chipFd = -1);
 
 // True when OUT can be written: standard output; a FIFO or device open for
 // writing; or a regular file that can be replaced (replaceable) and has one
@@ -59,7 +70,8 @@ bool outputIsWritable(const std::string& path, std::string& error);
 // as cp would write it: a folder that is there and takes a new file and
 // lets one be renamed over another (not append-only or immutable), and no
 // file there, or a regular file the user may write that is not append-only
-// or immutable. Its number of names is not looked at (singleName).
+// or immutable, nor a mount point, nor kept by a sticky folder. Its number
+// of names is not looked at (singleName).
 bool replaceable(const std::string& path, std::string& error);
 
 // True when the regular file open in fd has one name only: a new file would
