@@ -111,10 +111,17 @@ void readRule(const char* variable, tRule& rule, int (*valueOf)(const char*), co
   if (rule.value == 0) refuse(variable, value, what);
 }
 
+// The substring anywhere in the path, or, ending in '$', at its end.
+bool holds(const char* path, const char* substring) {
+  const std::size_t length = std::strlen(substring);
+  if (length == 0 || substring[length - 1] != '$') return std::strstr(path, substring) != nullptr;
+  const std::size_t size = std::strlen(path);
+  return size + 1 >= length && std::strncmp(path + size + 1 - length, substring, length - 1) == 0;
+}
+
 bool matches(const tRule& rule, eCall call, const char* path, const char* path2) {
   if (!rule.set || rule.call != call) return false;
-  return std::strstr(path, rule.substring) != nullptr ||
-         (path2 != nullptr && std::strstr(path2, rule.substring) != nullptr);
+  return holds(path, rule.substring) || (path2 != nullptr && holds(path2, rule.substring));
 }
 
 // The first matching call only.

@@ -4,7 +4,9 @@
 // The calls the library catches, each under one name whatever the libc
 // entry point, and what its environment variables make it do at them. Each
 // variable is "<call>:<value>[:<path substring>]" and acts on the calls one
-// of whose absolute paths holds the substring (any call when there is none):
+// of whose absolute paths holds the substring (any call when there is none;
+// one that ends in '$' only at the path's end, so that a folder's own calls
+// are told from those of the files in it):
 //   K5RUN_PRELOAD_HOLD=<call>:<FIFO>  the first such call waits, before it is
 //     made, until the FIFO opened for reading gives a byte or its end; a
 //     signal does not end the wait.
