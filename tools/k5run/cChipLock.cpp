@@ -10,6 +10,7 @@
 
 #include "fileIdentity.h"
 #include "fileIo.h"
+#include "runnerLine.h"
 
 namespace {
 
@@ -30,9 +31,8 @@ void cChipLock::release() {
   mPlaceholder = false;
 }
 
-cChipLock::eResult cChipLock::lock(const std::string& path,
-                                   const std::vector<unsigned char>& placeholder,
-                                   std::string& error) {
+int cChipLock::lock(const std::string& path, const std::vector<unsigned char>& placeholder,
+                    std::string& error) {
   release();
   const std::string target = resolvedPath(path);
   mFolder = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -41,41 +41,50 @@ cChipLock::eResult cChipLock::lock(const std::string& path,
     // Non-blocking, so that a FIFO in the chip's place does not hang the run.
     const int fd = ::openat(mFolder, mName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-      if (errno != ENOENT || placeholder.empty()) return lrUnlocked;
+      if (errno != ENOENT || placeholder.empty()) return kExitOk;
       tPlacement how;
       how.keepExisting = true;
       how.lockedFd = &mFd;
       mPlaceholder = writeFileIn(mFolder, mName, path, placeholder, error, how);
-      if (mPlaceholder) return lrLocked;
+      if (mPlaceholder) return kExitOk;
       // Another run put its file there first: lock that one.
       if (errno == EEXIST) continue;
       error = "cannot save the chip: " + error;
-      return lrFailed;
+      return kExitFailed;
     }
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
       ::close(fd);
-      return lrUnlocked;
+      return kExitOk;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       const int reason = errno;
       ::close(fd);
-      if (reason == EWOULDBLOCK) return lrBusy;
+      if (reason == EWOULDBLOCK) break;
       error = "cannot lock chip file " + path + ": " + std::strerror(reason);
-      return lrFailed;
+      return kExitFailed;
     }
     // A save may have put a new file in the place since we opened the old one.
     if (nameHolds(mFolder, mName, fd)) {
       mFd = fd;
-      return lrLocked;
+      return kExitOk;
     }
     ::close(fd);
   }
-  return mFolder >= 0 ? lrBusy : lrUnlocked;
+  if (mFolder < 0) return kExitOk;
+  error = "chip file " + path + " is in use by another run";
+  return kExitBadInput;
 }
 
-void cChipLock::adopt(int fd) {
+bool cChipLock::save(const std::vector<unsigned char>& bytes, const std::string& path,
+                     std::string& error) {
+  int fd = -1;
+  tPlacement how;
+  how.heldFd = mFd;
+  how.lockedFd = &fd;
+  if (!writeFileIn(mFolder, mName, path, bytes, error, how)) return false;
   if (mFd >= 0) ::close(mFd);
   mFd = fd;
   mPlaceholder = false;
+  return true;
 }

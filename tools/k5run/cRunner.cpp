@@ -290,18 +290,13 @@ int cRunner::takeChip(std::string& error) {
   // A run that may save a new chip holds its place from the start.
   std::vector<unsigned char> placeholder;
   std::string ignored;
-  if (mOptions.changesChip()) cSimSocket::erasedChipImage(newChipWords, placeholder, ignored);
-  std::string reason;
-  switch (mLock.lock(mOptions.chipPath, placeholder, reason)) {
-    case cChipLock::lrBusy:
-      error = "chip file " + mOptions.chipPath + " is in use by another run";
-      return kExitBadInput;
-    case cChipLock::lrFailed:
-      error = reason;
-      return kExitFailed;
-    default:
-      break;
+  if (mOptions.changesChip() && mSocket->newChip(newChipWords, ignored)) {
+    const std::vector<std::uint8_t> image = mSocket->chip().image();
+    placeholder.assign(image.begin(), image.end());
   }
+  const int locked = mLock.lock(mOptions.chipPath, placeholder, error);
+  if (locked != kExitOk) return locked;
+  std::string reason;
   if (mOptions.changesChip() && !singleName(mLock.fd(), mOptions.chipPath, reason)) {
     error = "cannot save the chip: " + reason;
     return kExitBadInput;
@@ -663,14 +658,9 @@ void cRunner::saveFiles() {
   if (mInterruptedBy != 0 || !mHostFailure.empty()) return;
   std::string error;
   if (mOptions.onChip() && mSocket->chipChanged()) {
-    int lockedFd = -1;
     const std::vector<std::uint8_t> image = mSocket->chip().image();
-    tPlacement how;
-    how.heldFd = mLock.fd();
-    how.lockedFd = &lockedFd;
-    if (writeFileIn(mLock.folder(), mLock.name(), mOptions.chipPath,
-                    std::vector<unsigned char>(image.begin(), image.end()), error, how)) {
-      mLock.adopt(lockedFd);
+    if (mLock.save(std::vector<unsigned char>(image.begin(), image.end()), mOptions.chipPath,
+                   error)) {
       mFileLines.push_back({"saved", mOptions.chipPath});
     } else {
       mFileErrors.push_back(error);

@@ -76,18 +76,6 @@ bool cSimSocket::chipChanged() const {
          mChip.lockBits() != mLoadedLock;
 }
 
-bool cSimSocket::erasedChipImage(std::uint32_t words, std::vector<unsigned char>& bytes,
-                                 std::string& error) {
-  cK5HoltekChip chip;
-  if (!chip.setMemoryWords(words)) {
-    error = wordsError(words);
-    return false;
-  }
-  const std::vector<std::uint8_t> image = chip.image();
-  bytes.assign(image.begin(), image.end());
-  return true;
-}
-
 // A pin counts when one unbroken run of low readings of its own bank lasted
 // as long as the test needs to take it.
 unsigned int cSimSocket::confirmedPins() const {

@@ -33,9 +33,6 @@ public:
   const std::vector<std::uint16_t>& loadedWords() const { return mLoadedWords; }
   // True when the chip's memory, info data or lock bits differ from the loaded ones.
   bool chipChanged() const;
-  // The image file of an erased chip of `words` words, as bytes.
-  static bool erasedChipImage(std::uint32_t words, std::vector<unsigned char>& bytes,
-                              std::string& error);
 
   // Pins the probe held low long enough for the signal test to take them.
   unsigned int confirmedPins() const;

@@ -8,12 +8,8 @@
 namespace {
 
 tFileIdentity identityFrom(int result, const struct stat& st) {
-  tFileIdentity identity;
-  identity.exists = result == 0;
-  identity.regular = identity.exists && S_ISREG(st.st_mode);
-  identity.device = identity.exists ? st.st_dev : 0;
-  identity.inode = identity.exists ? st.st_ino : 0;
-  return identity;
+  if (result != 0) return {};
+  return {true, S_ISREG(st.st_mode), st.st_dev, st.st_ino, false, 0, 0, ""};
 }
 
 }  // namespace

@@ -26,40 +26,6 @@ const char kTempChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0
 // ".XXXXXX" after the name.
 const std::size_t kTempSuffix = 7;
 
-// The old file's owner, group and permission bits, or a new file's bits.
-struct tFileKind {
-  bool existed = false;
-  uid_t owner = 0;
-  gid_t group = 0;
-  mode_t mode = 0;
-};
-
-tFileKind kindFor(int folderFd, const std::string& name) {
-  tFileKind kind;
-  struct stat st;
-  if (::fstatat(folderFd, name.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode)) {
-    kind.existed = true;
-    kind.owner = st.st_uid;
-    kind.group = st.st_gid;
-    // The set-ID bits would give the new content the old one's powers.
-    kind.mode = st.st_mode & 0777;
-    return kind;
-  }
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  kind.mode = 0666 & ~mask;
-  return kind;
-}
-
-// Owner and group as far as the process may set them: a user may give the
-// file a group of their own, root any owner.
-void keepOwner(int fd, const tFileKind& kind) {
-  if (!kind.existed) return;
-  if (::fchown(fd, kind.owner, kind.group) != 0) {
-    if (::fchown(fd, static_cast<uid_t>(-1), kind.group) != 0) return;
-  }
-}
-
 bool isRegularOrMissing(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return errno == ENOENT;
@@ -133,12 +99,6 @@ bool followable(const std::string& link) {
          own.st_uid == folder.st_uid;
 }
 
-bool resolvedTarget(const std::string& path, std::string& target, std::string& error) {
-  error.clear();
-  target = resolvedPath(path, &error);
-  return error.empty();
-}
-
 // Why a file the user may write still cannot give its name to a new one; ""
 // when it can. A sticky folder keeps a file from all but its owner, the
 // folder's and root; a mount point's name is busy.
@@ -189,22 +149,34 @@ int createTemp(tSaveFolder& folder) {
   return -1;
 }
 
-// The content, its mode and its lock, then synced: the file is whole before it takes a place.
-bool fillTemp(int fd, const std::vector<unsigned char>& bytes, const tFileKind& kind, bool lock) {
-  keepOwner(fd, kind);
-  return writeAll(fd, bytes.data(), bytes.size()) && ::fchmod(fd, kind.mode) == 0 &&
-         ::fsync(fd) == 0 && (!lock || ::flock(fd, LOCK_EX | LOCK_NB) == 0);
+// The old file's owner and group as far as the process may set them (a user
+// may give a file a group of their own, root any owner) and its permission
+// bits but the set-ID ones, which would give the new content the old one's
+// powers; or a new file's bits. Then the content and its lock, synced: the
+// file is whole before it takes a place.
+bool fillTemp(int fd, const std::vector<unsigned char>& bytes, const tSaveFolder& folder,
+              bool lock) {
+  struct stat old;
+  mode_t mode = ::umask(0);
+  ::umask(mode);
+  mode = 0666 & ~mode;
+  if (::fstatat(folder.fd, folder.name.c_str(), &old, 0) == 0 && S_ISREG(old.st_mode)) {
+    mode = old.st_mode & 0777;
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0 &&
+        ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+    }
+  }
+  return writeAll(fd, bytes.data(), bytes.size()) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0 &&
+         (!lock || ::flock(fd, LOCK_EX | LOCK_NB) == 0);
 }
 
 // Why the name may not be taken now; "" when it may.
 std::string placeRefusal(const tSaveFolder& folder, const tPlacement& how) {
-  if (how.heldFd >= 0 && !nameHolds(folder.fd, folder.name, how.heldFd)) {
+  if (how.heldFd >= 0 && !nameHolds(folder.fd, folder.name, how.heldFd))
     return "the chip file was replaced during the run: nothing saved";
-  }
-  if (how.avoidedFd >= 0 && nameHolds(folder.fd, folder.name, how.avoidedFd)) {
-    return "it is the chip file now: nothing written";
-  }
-  return "";
+  return how.avoidedFd >= 0 && nameHolds(folder.fd, folder.name, how.avoidedFd)
+             ? "it is the chip file now: nothing written"
+             : "";
 }
 
 // Into its place in one step: rename() replaces what is there, NOREPLACE
@@ -322,9 +294,9 @@ std::string resolvedPath(const std::string& path, std::string* refusal) {
     const ssize_t n = ::readlink(current.c_str(), target, sizeof target - 1);
     if (n < 0) return current;
     if (!followable(current)) {
-      if (refusal != nullptr)
-        *refusal = current + ": another user's link in a sticky folder: not followed";
-      return current;
+      if (refusal == nullptr) return current;
+      *refusal = current + ": another user's link in a sticky folder: not followed";
+      return "";
     }
     const std::string link(target, static_cast<std::size_t>(n));
     const std::string folder = folderOf(current);
@@ -333,32 +305,18 @@ std::string resolvedPath(const std::string& path, std::string* refusal) {
   return path;
 }
 
-bool writeFileAtomically(const std::string& path, const std::vector<unsigned char>& bytes,
-                         std::string& error, const tPlacement& how) {
-  const std::string target = resolvedPath(path);
-  const int folder = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder < 0) {
-    error = path + ": cannot create a temporary file beside it: " + std::strerror(errno);
-    return false;
-  }
-  const bool ok = writeFileIn(folder, baseNameOf(target), path, bytes, error, how);
-  const int reason = errno;
-  ::close(folder);
-  errno = reason;
-  return ok;
-}
-
 bool writeFileIn(int folderFd, const std::string& name, const std::string& path,
                  const std::vector<unsigned char>& bytes, std::string& error,
                  const tPlacement& how) {
   tSaveFolder folder{folderFd, name, ""};
-  const int fd = createTemp(folder);
+  // A folder that could not be opened keeps the open's errno.
+  const int fd = folderFd >= 0 ? createTemp(folder) : -1;
   if (fd < 0) {
     error = path + ": cannot create a temporary file beside it: " + std::strerror(errno);
     return false;
   }
   std::string refused;
-  const bool ok = fillTemp(fd, bytes, kindFor(folderFd, name), how.lockedFd != nullptr) &&
+  const bool ok = fillTemp(fd, bytes, folder, how.lockedFd != nullptr) &&
                   (refused = placeRefusal(folder, how)).empty() &&
                   placeTemp(folder, fd, how.keepExisting);
   const int reason = errno;
@@ -374,11 +332,9 @@ bool writeFileIn(int folderFd, const std::string& name, const std::string& path,
     *how.lockedFd = fd;
     return true;
   }
-  if (::close(fd) != 0) {
-    error = path + ": cannot write: " + std::strerror(errno);
-    return false;
-  }
-  return true;
+  if (::close(fd) == 0) return true;
+  error = path + ": cannot write: " + std::strerror(errno);
+  return false;
 }
 
 bool isStandardOutput(const std::string& path) {
@@ -397,9 +353,13 @@ bool writeOutput(const std::string& path, const std::vector<unsigned char>& byte
     return true;
   }
   if (isRegularOrMissing(path)) {
+    const std::string target = resolvedPath(path);
+    const int folder = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     tPlacement how;
     how.avoidedFd = chipFd;
-    return writeFileAtomically(path, bytes, error, how);
+    const bool ok = writeFileIn(folder, baseNameOf(target), path, bytes, error, how);
+    if (folder >= 0) ::close(folder);
+    return ok;
   }
   // A FIFO or a device takes the bytes as they come; there is nothing to rename.
   const int fd = openStoppable(path, O_WRONLY);
@@ -435,8 +395,8 @@ bool outputIsWritable(const std::string& path, std::string& error) {
 }
 
 bool replaceable(const std::string& path, std::string& error) {
-  std::string target;
-  if (!resolvedTarget(path, target, error)) return false;
+  const std::string target = resolvedPath(path, &error);
+  if (target.empty()) return false;
   struct stat st;
   if (::stat(target.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) {
@@ -471,6 +431,6 @@ bool singleName(int fd, const std::string& path, std::string& error) {
 }
 
 bool folderExists(const std::string& path, std::string& error) {
-  std::string target;
-  return resolvedTarget(path, target, error) && folderCheck(target, false, error);
+  const std::string target = resolvedPath(path, &error);
+  return !target.empty() && folderCheck(target, false, error);
 }

@@ -22,8 +22,8 @@ bool readWholeFile(const std::string& path, std::size_t maxBytes, std::vector<un
 // The file a write to path lands on: symbolic links followed, relative ones
 // from the link's folder, to a path that is no link (and may not exist).
 // Unchanged when the links go round in circles. Another user's link in a
-// sticky folder that others may write is not followed (as the kernel does
-// not): it is the result, and the reason is in *refusal.
+// sticky folder that others may write is not followed, as the kernel's is
+// not: the result is that link, or "" with the reason in *refusal.
 std::string resolvedPath(const std::string& path, std::string* refusal = nullptr);
 
 // The folder part of a path ("." for none) and the name in it.
@@ -38,17 +38,14 @@ struct tPlacement {
   int* lockedFd = nullptr;    // the new file, locked (flock), stays open here
 };
 
-// Writes a temporary file beside the file path resolves to and renames it
-// over that file, so that it holds either its old content or all of the new;
-// a link stays a link. The new file gets its mode before its content is
-// synced, and the folder is synced once the file has its place, so that
-// what a run reported saved stays saved. The new file keeps the old one's
-// permission bits without set-user-ID, set-group-ID and sticky, and its
-// owner and group as far as the process may set them; a new one gets a new
-// file's bits. False with the reason; nothing is left beside the file then.
-bool writeFileAtomically(const std::string& path, const std::vector<unsigned char>& bytes,
-                         std::string& error, const tPlacement& how = {});
-// The same at `name` in the folder open in folderFd; path names it in error.
+// Writes a temporary file beside `name` in the folder open in folderFd and
+// renames it over that file, so that it holds either its old content or all
+// of the new. The new file gets its mode before its content is synced, and
+// the folder is synced once the file has its place, so that what a run
+// reported saved stays saved. The new file keeps the old one's permission
+// bits without set-user-ID, set-group-ID and sticky, and its owner and group
+// as far as the process may set them; a new one gets a new file's bits.
+// False with the reason (path names the file); nothing is left beside it then.
 bool writeFileIn(int folderFd, const std::string& name, const std::string& path,
                  const std::vector<unsigned char>& bytes, std::string& error,
                  const tPlacement& how);
@@ -57,7 +54,8 @@ bool writeFileIn(int folderFd, const std::string& name, const std::string& path,
 bool isStandardOutput(const std::string& path);
 
 // Writes OUT: standard output, a FIFO or device written as it is, or a
-// regular file through writeFileAtomically, never over the file open in chipFd.
+// regular file through writeFileIn where OUT resolves to (a link stays a
+// link), never over the file open in chipFd.
 bool writeOutput(const std::string& path, const std::vector<unsigned char>& bytes,
                  std::string& error, int chipFd = -1);
 
@@ -66,7 +64,7 @@ bool writeOutput(const std::string& path, const std::vector<unsigned char>& byte
 // name only.
 bool outputIsWritable(const std::string& path, std::string& error);
 
-// True when writeFileAtomically can put a new file where path resolves to,
+// True when writeFileIn can put a new file where path resolves to,
 // as cp would write it: a folder that is there and takes a new file and
 // lets one be renamed over another (not append-only or immutable), and no
 // file there, or a regular file the user may write that is not append-only
