@@ -42,10 +42,7 @@ int cChipLock::lock(const std::string& path, const std::vector<unsigned char>& p
     const int fd = ::openat(mFolder, mName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
       if (errno != ENOENT || placeholder.empty()) return kExitOk;
-      tPlacement how;
-      how.keepExisting = true;
-      how.lockedFd = &mFd;
-      mPlaceholder = writeFileIn(mFolder, mName, path, placeholder, error, how);
+      mPlaceholder = writeFileIn(mFolder, mName, path, placeholder, error, {-1, -1, true, &mFd});
       if (mPlaceholder) return kExitOk;
       // Another run put its file there first: lock that one.
       if (errno == EEXIST) continue;
@@ -79,10 +76,7 @@ int cChipLock::lock(const std::string& path, const std::vector<unsigned char>& p
 bool cChipLock::save(const std::vector<unsigned char>& bytes, const std::string& path,
                      std::string& error) {
   int fd = -1;
-  tPlacement how;
-  how.heldFd = mFd;
-  how.lockedFd = &fd;
-  if (!writeFileIn(mFolder, mName, path, bytes, error, how)) return false;
+  if (!writeFileIn(mFolder, mName, path, bytes, error, {mFd, -1, false, &fd})) return false;
   if (mFd >= 0) ::close(mFd);
   mFd = fd;
   mPlaceholder = false;

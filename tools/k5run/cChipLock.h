@@ -6,13 +6,11 @@
 
 // Keeps one run's hands on a chip file: an advisory lock (flock) on the file
 // a chip path resolves to, held while the run lives, and its folder open, so
-// that the save goes where the lock is whatever the links say by then. A
-// save replaces the file by a new one, so the lock moves with it; a run that
-// got the old file after that finds it replaced and tries the new one.
-//
-// A chip that has no file yet gets a placeholder to lock: an erased chip
-// image, placed only where nothing is, and taken away again unless the run
-// saved the chip over it.
+// that the save lands there whatever the links say by then. The lock moves
+// to the file a save puts there; a run that got the old file after that
+// finds it replaced and tries the new one. A chip that has no file yet gets a placeholder to lock:
+// an erased chip image, placed only where nothing is, and taken away again unless the run saved the
+// chip over it.
 class cChipLock {
 public:
   cChipLock() = default;
@@ -20,10 +18,9 @@ public:
   cChipLock(const cChipLock&) = delete;
   cChipLock& operator=(const cChipLock&) = delete;
 
-  // Locks the chip file at path; a missing one is created from placeholder
-  // when that is not empty. kExitOk when it is held, or there is nothing to
-  // hold (no file, no regular file); otherwise the exit code (runnerLine.h)
-  // of the reason in error: another run holds it, or it cannot be locked.
+  // Locks the chip file at path, a missing one created from placeholder when
+  // that is not empty. kExitOk when held or when there is nothing to hold (no
+  // regular file); otherwise the exit code (runnerLine.h) of the reason in error.
   int lock(const std::string& path, const std::vector<unsigned char>& placeholder,
            std::string& error);
 

@@ -9,7 +9,7 @@ namespace {
 
 tFileIdentity identityFrom(int result, const struct stat& st) {
   if (result != 0) return {};
-  return {true, S_ISREG(st.st_mode), st.st_dev, st.st_ino, false, 0, 0, ""};
+  return {true, S_ISREG(st.st_mode), st.st_dev, st.st_ino, 0, 0, ""};
 }
 
 }  // namespace
@@ -19,7 +19,6 @@ tFileIdentity identityOf(const std::string& path) {
   tFileIdentity identity = identityFrom(::stat(path.c_str(), &st), st);
   const std::string target = resolvedPath(path);
   if (::stat(folderOf(target).c_str(), &st) == 0) {
-    identity.placeKnown = true;
     identity.folderDevice = st.st_dev;
     identity.folderInode = st.st_ino;
     identity.name = baseNameOf(target);
@@ -34,8 +33,8 @@ tFileIdentity identityOfFd(int fd) {
 
 bool sameFile(const tFileIdentity& a, const tFileIdentity& b) {
   if (a.exists && b.exists) return a.device == b.device && a.inode == b.inode;
-  return !a.exists && !b.exists && a.placeKnown && b.placeKnown &&
-         a.folderDevice == b.folderDevice && a.folderInode == b.folderInode && a.name == b.name;
+  return !a.exists && !b.exists && !a.name.empty() && a.folderDevice == b.folderDevice &&
+         a.folderInode == b.folderInode && a.name == b.name;
 }
 
 bool nameHolds(int folderFd, const std::string& name, int fd) {

@@ -8,18 +8,16 @@
 // Which file a path or a descriptor is, so that two names, or a name and a
 // standard stream, are known to be one file however they are spelt: the
 // device and inode of a file that is there; for a name not there yet, the
-// place a write would create it (the folder's device and inode, and the
-// name, symbolic links followed), so that a bind mount of the folder is no
-// other place.
+// folder's device and inode (a bind mount of it is no other place) and the
+// name, symbolic links followed.
 struct tFileIdentity {
   bool exists = false;
   bool regular = false;
   dev_t device = 0;
   ino_t inode = 0;
-  bool placeKnown = false;  // the folder is there
   dev_t folderDevice = 0;
   ino_t folderInode = 0;
-  std::string name;
+  std::string name;  // "" when the folder is not there
 };
 
 tFileIdentity identityOf(const std::string& path);

@@ -88,9 +88,8 @@ struct tSaveFolder {
   std::string temp;  // the temporary file's name, once made
 };
 
-// In a sticky folder that others may write, the kernel follows a link only
-// for its owner or the folder's; a runner that follows links itself keeps
-// to that, or another user's link there would make it write what it names.
+// The kernel's rule, which a runner following links itself must keep: in a
+// sticky folder that others may write, only the follower's and the folder owner's.
 bool followable(const std::string& link) {
   struct stat own, folder;
   if (::lstat(link.c_str(), &own) != 0 || ::stat(folderOf(link).c_str(), &folder) != 0) return true;
@@ -99,24 +98,20 @@ bool followable(const std::string& link) {
          own.st_uid == folder.st_uid;
 }
 
-// Why a file the user may write still cannot give its name to a new one; ""
-// when it can. A sticky folder keeps a file from all but its owner, the
-// folder's and root; a mount point's name is busy.
+// Why a file the user may write still cannot give its name to a new one ("":
+// it can): a sticky folder keeps it from all but its owner, the folder's and
+// root; a mount point's name is busy.
 std::string nameKept(const std::string& target, const struct stat& file) {
   struct stat folder;
-  if (::stat(folderOf(target).c_str(), &folder) != 0) return "";
-  const uid_t user = ::geteuid();
-  if ((folder.st_mode & S_ISVTX) != 0 && user != 0 && user != file.st_uid &&
-      user != folder.st_uid) {
-    return "another user's file in a sticky folder: a new file cannot take its place";
-  }
   struct statx a, b;
-  const bool known = ::statx(AT_FDCWD, target.c_str(), 0, STATX_MNT_ID, &a) == 0 &&
+  const uid_t user = ::geteuid();
+  if (::stat(folderOf(target).c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) != 0 &&
+      user != 0 && user != file.st_uid && user != folder.st_uid)
+    return "another user's file in a sticky folder";
+  const bool mount = ::statx(AT_FDCWD, target.c_str(), 0, STATX_MNT_ID, &a) == 0 &&
                      ::statx(AT_FDCWD, folderOf(target).c_str(), 0, STATX_MNT_ID, &b) == 0 &&
-                     (a.stx_mask & b.stx_mask & STATX_MNT_ID) != 0;
-  return known && a.stx_mnt_id != b.stx_mnt_id
-             ? "it is a mount point: a new file cannot take its place"
-             : "";
+                     (a.stx_mask & b.stx_mask & STATX_MNT_ID) != 0 && a.stx_mnt_id != b.stx_mnt_id;
+  return mount ? "it is a mount point" : "";
 }
 
 // A temporary file beside the file, created new, its name cut to fit the
@@ -149,11 +144,10 @@ int createTemp(tSaveFolder& folder) {
   return -1;
 }
 
-// The old file's owner and group as far as the process may set them (a user
-// may give a file a group of their own, root any owner) and its permission
-// bits but the set-ID ones, which would give the new content the old one's
-// powers; or a new file's bits. Then the content and its lock, synced: the
-// file is whole before it takes a place.
+// The old file's owner and group as far as the process may set them, and its
+// permission bits but the set-ID ones, which would give the new content its
+// powers (or a new file's bits); the content, the lock, synced: whole before
+// it takes a place.
 bool fillTemp(int fd, const std::vector<unsigned char>& bytes, const tSaveFolder& folder,
               bool lock) {
   struct stat old;
@@ -179,17 +173,16 @@ std::string placeRefusal(const tSaveFolder& folder, const tPlacement& how) {
              : "";
 }
 
-// Into its place in one step: rename() replaces what is there, NOREPLACE
-// does not. Only a file system without it gets a link and an unlink, two
-// names for a moment. Then the folder is synced, so that the place is kept;
-// a new file whose place is not kept goes again.
+// Into its place in one step, replacing what is there or (NOREPLACE) not;
+// only a file system without NOREPLACE gets a link and an unlink, two names
+// for a moment. Then the folder is synced, so that the place is kept; a new
+// file whose place is not kept goes again.
 bool placeTemp(const tSaveFolder& folder, int fd, bool keepExisting) {
   const char* temp = folder.temp.c_str();
   const char* name = folder.name.c_str();
-  if (!keepExisting) {
-    if (::renameat(folder.fd, temp, folder.fd, name) != 0) return false;
-  } else if (::renameat2(folder.fd, temp, folder.fd, name, RENAME_NOREPLACE) != 0) {
-    if ((errno != EINVAL && errno != ENOSYS) || ::linkat(folder.fd, temp, folder.fd, name, 0) != 0)
+  if (::renameat2(folder.fd, temp, folder.fd, name, keepExisting ? RENAME_NOREPLACE : 0) != 0) {
+    if (!keepExisting || (errno != EINVAL && errno != ENOSYS) ||
+        ::linkat(folder.fd, temp, folder.fd, name, 0) != 0)
       return false;
     ::unlinkat(folder.fd, temp, 0);
   }
@@ -355,9 +348,7 @@ bool writeOutput(const std::string& path, const std::vector<unsigned char>& byte
   if (isRegularOrMissing(path)) {
     const std::string target = resolvedPath(path);
     const int folder = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    tPlacement how;
-    how.avoidedFd = chipFd;
-    const bool ok = writeFileIn(folder, baseNameOf(target), path, bytes, error, how);
+    const bool ok = writeFileIn(folder, baseNameOf(target), path, bytes, error, {-1, chipFd});
     if (folder >= 0) ::close(folder);
     return ok;
   }
@@ -415,7 +406,7 @@ bool replaceable(const std::string& path, std::string& error) {
     }
     const std::string kept = nameKept(target, st);
     if (!kept.empty()) {
-      error = path + ": " + kept;
+      error = path + ": " + kept + ": a new file cannot take its place";
       return false;
     }
   }
