@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,12 +11,8 @@
 #include "fileIo.h"
 #include "runnerLine.h"
 
-namespace {
-
 // Replacements seen in a row before a run gives up as if the file were busy.
 const int kAttempts = 10;
-
-}  // namespace
 
 cChipLock::~cChipLock() { release(); }
 
@@ -49,8 +44,7 @@ int cChipLock::lock(const std::string& path, const std::vector<unsigned char>& p
       error = "cannot save the chip: " + error;
       return kExitFailed;
     }
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (!identityOfFd(fd).regular) {
       ::close(fd);
       return kExitOk;
     }

@@ -281,8 +281,8 @@ bool cRunner::readImage(std::string& error) {
 }
 
 // kExitOk once the chip is held and loaded; otherwise the exit code of the
-// refusal in error. The lock comes before the file's names are counted: a
-// run placing a new chip links it in under a second name for a moment.
+// refusal in error. The lock comes before the file's names are counted: a run
+// placing a new chip without NOREPLACE links it in under a second name for a moment.
 int cRunner::takeChip(std::string& error) {
   if (!mOptions.onChip()) return kExitOk;
   const std::uint32_t newChipWords =
@@ -290,15 +290,12 @@ int cRunner::takeChip(std::string& error) {
   // A run that may save a new chip holds its place from the start.
   std::vector<unsigned char> placeholder;
   std::string ignored;
-  if (mOptions.changesChip() && mSocket->newChip(newChipWords, ignored)) {
-    const std::vector<std::uint8_t> image = mSocket->chip().image();
-    placeholder.assign(image.begin(), image.end());
-  }
+  if (mOptions.changesChip() && mSocket->newChip(newChipWords, ignored))
+    placeholder = mSocket->chip().image();
   const int locked = mLock.lock(mOptions.chipPath, placeholder, error);
   if (locked != kExitOk) return locked;
-  std::string reason;
-  if (mOptions.changesChip() && !singleName(mLock.fd(), mOptions.chipPath, reason)) {
-    error = "cannot save the chip: " + reason;
+  if (mOptions.changesChip() && !singleName(mLock.fd(), mOptions.chipPath, error)) {
+    error = "cannot save the chip: " + error;
     return kExitBadInput;
   }
   return loadChip(newChipWords, error) ? kExitOk : kExitBadInput;
@@ -658,9 +655,7 @@ void cRunner::saveFiles() {
   if (mInterruptedBy != 0 || !mHostFailure.empty()) return;
   std::string error;
   if (mOptions.onChip() && mSocket->chipChanged()) {
-    const std::vector<std::uint8_t> image = mSocket->chip().image();
-    if (mLock.save(std::vector<unsigned char>(image.begin(), image.end()), mOptions.chipPath,
-                   error)) {
+    if (mLock.save(mSocket->chip().image(), mOptions.chipPath, error)) {
       mFileLines.push_back({"saved", mOptions.chipPath});
     } else {
       mFileErrors.push_back(error);

@@ -7,15 +7,6 @@
 
 #include "defaultJob.h"
 
-namespace {
-
-std::string wordsError(std::uint32_t words) {
-  return "chip of " + std::to_string(words) + " words: outside 1.." +
-         std::to_string(cK5HoltekChip::kMaxWords);
-}
-
-}  // namespace
-
 cSimSocket::cSimSocket()
     : mChipFileExisted(false), mLoadedWords(mChip.words()), mLoadedInfo(0), mLoadedLock(0) {}
 
@@ -40,7 +31,8 @@ bool cSimSocket::loadChip(const std::string& path, std::uint32_t words, std::str
 bool cSimSocket::newChip(std::uint32_t words, std::string& error) {
   mChipFileExisted = false;
   if (!mChip.setMemoryWords(words)) {
-    error = wordsError(words);
+    error = "chip of " + std::to_string(words) + " words: outside 1.." +
+            std::to_string(cK5HoltekChip::kMaxWords);
     return false;
   }
   keepLoaded();

@@ -8,8 +8,8 @@
 namespace {
 
 tFileIdentity identityFrom(int result, const struct stat& st) {
-  if (result != 0) return {};
-  return {true, S_ISREG(st.st_mode), st.st_dev, st.st_ino, 0, 0, ""};
+  return result != 0 ? tFileIdentity()
+                     : tFileIdentity{true, S_ISREG(st.st_mode), st.st_dev, st.st_ino, 0, 0, ""};
 }
 
 }  // namespace

@@ -80,8 +80,7 @@ bool folderCheck(const std::string& path, bool write, std::string& error) {
   return true;
 }
 
-// The folder a save writes in, open for the *at calls and its own fsync:
-// names stay short whatever the path's length.
+// The folder a save writes in, open for its fsync and the *at calls: short names at any depth.
 struct tSaveFolder {
   int fd;
   std::string name;  // the file's name in it
@@ -164,22 +163,20 @@ bool fillTemp(int fd, const std::vector<unsigned char>& bytes, const tSaveFolder
          (!lock || ::flock(fd, LOCK_EX | LOCK_NB) == 0);
 }
 
-// Why the name may not be taken now; "" when it may.
-std::string placeRefusal(const tSaveFolder& folder, const tPlacement& how) {
-  if (how.heldFd >= 0 && !nameHolds(folder.fd, folder.name, how.heldFd))
-    return "the chip file was replaced during the run: nothing saved";
-  return how.avoidedFd >= 0 && nameHolds(folder.fd, folder.name, how.avoidedFd)
-             ? "it is the chip file now: nothing written"
-             : "";
-}
-
 // Into its place in one step, replacing what is there or (NOREPLACE) not;
 // only a file system without NOREPLACE gets a link and an unlink, two names
 // for a moment. Then the folder is synced, so that the place is kept; a new
-// file whose place is not kept goes again.
-bool placeTemp(const tSaveFolder& folder, int fd, bool keepExisting) {
+// file whose place is not kept goes again. Refused, with no errno, when the
+// name no longer holds the file it must (held) or holds the one it must not.
+bool placeTemp(const tSaveFolder& folder, int fd, const tPlacement& how, std::string& refused) {
   const char* temp = folder.temp.c_str();
   const char* name = folder.name.c_str();
+  const bool keepExisting = how.keepExisting;
+  if (how.heldFd >= 0 && !nameHolds(folder.fd, name, how.heldFd))
+    refused = "the chip file was replaced during the run: nothing saved";
+  if (how.avoidedFd >= 0 && nameHolds(folder.fd, name, how.avoidedFd))
+    refused = "it is the chip file now: nothing written";
+  if (!refused.empty()) return false;
   if (::renameat2(folder.fd, temp, folder.fd, name, keepExisting ? RENAME_NOREPLACE : 0) != 0) {
     if (!keepExisting || (errno != EINVAL && errno != ENOSYS) ||
         ::linkat(folder.fd, temp, folder.fd, name, 0) != 0)
@@ -309,9 +306,8 @@ bool writeFileIn(int folderFd, const std::string& name, const std::string& path,
     return false;
   }
   std::string refused;
-  const bool ok = fillTemp(fd, bytes, folder, how.lockedFd != nullptr) &&
-                  (refused = placeRefusal(folder, how)).empty() &&
-                  placeTemp(folder, fd, how.keepExisting);
+  const bool ok =
+      fillTemp(fd, bytes, folder, how.lockedFd != nullptr) && placeTemp(folder, fd, how, refused);
   const int reason = errno;
   if (!ok) {
     ::unlinkat(folder.fd, folder.temp.c_str(), 0);
@@ -321,11 +317,8 @@ bool writeFileIn(int folderFd, const std::string& name, const std::string& path,
     errno = reason;
     return false;
   }
-  if (how.lockedFd != nullptr) {
-    *how.lockedFd = fd;
-    return true;
-  }
-  if (::close(fd) == 0) return true;
+  if (how.lockedFd != nullptr) *how.lockedFd = fd;
+  if (how.lockedFd != nullptr || ::close(fd) == 0) return true;
   error = path + ": cannot write: " + std::strerror(errno);
   return false;
 }

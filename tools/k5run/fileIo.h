@@ -39,13 +39,12 @@ struct tPlacement {
 };
 
 // Writes a temporary file beside `name` in the folder open in folderFd and
-// renames it over that file, so that it holds either its old content or all
-// of the new. The new file gets its mode before its content is synced, and
-// the folder is synced once the file has its place, so that what a run
-// reported saved stays saved. The new file keeps the old one's permission
-// bits without set-user-ID, set-group-ID and sticky, and its owner and group
-// as far as the process may set them; a new one gets a new file's bits.
-// False with the reason (path names the file); nothing is left beside it then.
+// renames it over that file, so that it holds its old content or all of the
+// new: its mode set and its content synced first, the folder synced after,
+// so that what a run reported saved stays saved. It keeps the old file's
+// permission bits but set-ID and sticky, and its owner and group as far as
+// the process may set them. False with the reason (path names the file);
+// nothing is left beside it then.
 bool writeFileIn(int folderFd, const std::string& name, const std::string& path,
                  const std::vector<unsigned char>& bytes, std::string& error,
                  const tPlacement& how);
