@@ -170,6 +170,10 @@ TEST_F(K5RunSave, AChipAStickyFolderKeepsIsRefusedBeforeTheRun) {
 
 // A chip file that is a mount point cannot be replaced: refused before the run.
 TEST_F(K5RunSave, AChipFileThatIsAMountPointIsRefusedBeforeTheRun) {
+  if (std::size(kK5RunCommand) > 1) {
+    GTEST_SKIP() << "the emulator gives statx's mount id as 0 (qemu-user 7.2), so k5run cannot "
+                    "tell a mount point there";
+  }
   writeChipFile("chip.bin", 1024, 7);
   writeChipFile("mounted.chip", 1024, 8);
   if (::mount(path("mounted.chip").c_str(), path("chip.bin").c_str(), nullptr, MS_BIND, nullptr) !=
