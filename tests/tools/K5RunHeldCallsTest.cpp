@@ -32,9 +32,9 @@ TEST_F(K5RunHeldCalls, ASignalJustBeforeAWaitOnAFifoStopsTheRun) {
     }
     const bool ended = endsWithoutWaiting(started.pid);
     EXPECT_TRUE(ended) << "the run waits on the FIFO after the signal";
-    if (!ended) {
-      // Let it go: a writer that comes and goes.
-      if (writer < 0) writer = ::open(path("image.fifo").c_str(), O_WRONLY);
+    if (!ended && writer < 0) {
+      // Let it go: a writer that comes and goes, where the run has the FIFO open.
+      writer = ::open(path("image.fifo").c_str(), O_WRONLY | O_NONBLOCK);
     }
     if (writer >= 0) ::close(writer);
     const tRunResult r = finish(started);
@@ -99,9 +99,9 @@ TEST_F(K5RunHeldCalls, ARunWhoseChipIsReplacedBeforeItsLockLocksTheNewFile) {
   EXPECT_EQ(third.exitCode, 2);
   EXPECT_EQ(third.errLines(),
             std::vector<std::string>{"k5run: chip file chip.bin is in use by another run"});
-  const int reader = ::open(path("out.fifo").c_str(), O_RDONLY);
-  ASSERT_GE(reader, 0);
-  const std::string read = drained(reader);
+  int reader = -1;
+  ASSERT_TRUE(openWhenTheRunHasTheOtherEnd(path("out.fifo"), O_RDONLY, reading.pid, reader));
+  const std::string read = readToEnd(reader, reading.pid, "the read-out to end");
   ::close(reader);
   const std::vector<unsigned char> received(read.begin(), read.end());
   const tRunResult r = finish(reading);

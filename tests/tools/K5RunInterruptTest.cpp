@@ -115,7 +115,7 @@ TEST_F(K5RunInterrupt, InTheActionNothingIsSaved) {
         startHeld({"program", "image.bin", "--chip", "new.chip"}, 2, first.size(), err);
     EXPECT_TRUE(fileExists(path("new.chip")));
     send(started.pid, s);
-    const std::string shown = drainedRun(err);
+    const std::string shown = drainedRun(err, started.pid);
     const tRunResult r = finish(started);
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_EQ(tRunResult::linesOf(shown),
@@ -148,7 +148,7 @@ TEST_F(K5RunInterrupt, AChipChangedInTheActionIsNotSaved) {
     tHeldPipe err;
     const tStarted started = startHeld(args, 2, room, err);
     send(started.pid, s);
-    const std::vector<std::string> shown = tRunResult::linesOf(drainedRun(err));
+    const std::vector<std::string> shown = tRunResult::linesOf(drainedRun(err, started.pid));
     const tRunResult r = finish(started);
     EXPECT_EQ(r.exitCode, 3);
     // The line it waited to write, with half the chip programmed, was the last.
@@ -178,7 +178,7 @@ TEST_F(K5RunInterrupt, ASignalTheCallerIgnoresStaysIgnored) {
     const tStarted started = startHeld(args, 2, room, err);
     send(started.pid, s);
     ASSERT_TRUE(waitUntilItWaitsAgain(started.pid));
-    drainedRun(err);
+    drainedRun(err, started.pid);
     const tRunResult r = finish(started);
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_EQ(r.summaryAll("error"), std::vector<std::string>{"none"});
@@ -217,8 +217,7 @@ TEST_F(K5RunInterrupt, WhileOutIsWrittenIntoAFifo) {
     } else {
       EXPECT_TRUE(waitUntilItWaitsAgain(started.pid)) << "the run gave up its write";
     }
-    ASSERT_EQ(::fcntl(reader, F_SETFL, 0), 0);
-    const std::string received = drained(reader);
+    const std::string received = readToEnd(reader, started.pid, "the read-out to end");
     ::close(reader);
     if (!twice) r = finish(started);
     const std::size_t expected = twice ? static_cast<std::size_t>(size) : words.size();
@@ -258,7 +257,7 @@ TEST_F(K5RunInterrupt, AfterTheLastWriteTheVerdictStands) {
       sched_yield();
     }
     send(started.pid, s);
-    const std::string shown = drainedRun(out);
+    const std::string shown = drainedRun(out, started.pid);
     const tRunResult r = finish(started);
     EXPECT_EQ(r.exitCode, 0);
     const std::vector<std::string> lines = tRunResult::linesOf(shown);
