@@ -23,7 +23,7 @@ protected:
     tHeldPipe err;
     const tStarted started = startHeld(args, 2, firstLine.size(), err);
     change();
-    EXPECT_EQ(drainedRun(err).substr(0, firstLine.size()), firstLine);
+    EXPECT_EQ(drainedRun(err, started.pid).substr(0, firstLine.size()), firstLine);
     return finish(started);
   }
   void repoint(const std::string& link, const std::string& target) {

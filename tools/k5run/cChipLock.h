@@ -5,12 +5,11 @@
 #include <vector>
 
 // Keeps one run's hands on a chip file: an advisory lock (flock) on the file
-// a chip path resolves to, held while the run lives, and its folder open, so
-// that the save lands there whatever the links say by then. The lock moves
-// to the file a save puts there; a run that got the old file after that
-// finds it replaced and tries the new one. A chip that has no file yet gets a placeholder to lock:
-// an erased chip image, placed only where nothing is, and taken away again unless the run saved the
-// chip over it.
+// a chip path resolves to, held while the run lives, and its folder open: the
+// save lands there whatever the links say by then, and the lock moves to the
+// new file; a run that got the old file finds it replaced and tries the new
+// one. A chip with no file yet gets a placeholder to lock, an erased chip
+// placed only where nothing is and taken away unless the run saved over it.
 class cChipLock {
 public:
   cChipLock() = default;

@@ -33,7 +33,6 @@ public:
   int run();
 
 private:
-  int runSteps();
   int refused(const std::string& error, int code = kExitBadInput) const;
   int interrupted() const;
 
