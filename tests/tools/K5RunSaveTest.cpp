@@ -219,24 +219,55 @@ TEST_F(K5RunSave, AChipLinkLoopIsRefusedWithItsReason) {
 #endif
 }
 
-class K5RunSaveCalls : public tK5RunPreloadTest {};
+// A run with one call failed (the preload's FAIL): its exit code, its own
+// lines on standard error, the summary's error ("" for none), the calls logged.
+struct tFailedCall {
+  std::string fail;
+  std::vector<std::string> args;
+  int exitCode;
+  std::vector<std::string> errLines;
+  std::string error;
+  std::vector<std::string> calls;
+};
+
+class K5RunSaveCalls : public tK5RunPreloadTest {
+protected:
+  // Runs each case on a fresh chip.bin beside image.bin; a run that ends ok
+  // has placed new.chip, programmed with the image, and nothing else is left.
+  void runEach(const std::vector<tFailedCall>& cases) {
+    writeBytes(path("image.bin"), imagePattern(2048));
+    for (const tFailedCall& c : cases) {
+      SCOPED_TRACE(c.fail + " " + c.args.back());
+      writeChipFile("chip.bin", 1024, 9);
+      forgetLoggedCalls();
+      preload("FAIL", c.fail);
+      const tRunResult r = run(c.args);
+      EXPECT_EQ(r.exitCode, c.exitCode) << r.described();
+      std::vector<std::string> lines = r.errLines();
+      lines.erase(std::remove_if(lines.begin(), lines.end(),
+                                 [](const std::string& l) { return l.rfind("k5run: ", 0) != 0; }),
+                  lines.end());
+      EXPECT_EQ(lines, c.errLines);
+      EXPECT_EQ(r.summary("error"), c.error);
+      EXPECT_EQ(loggedCallsInFolder(), c.calls);
+      std::set<std::string> left = {".", "..", "chip.bin", "image.bin"};
+      if (c.exitCode == 0) {
+        left.insert("new.chip");
+        EXPECT_EQ(chipBytes(path("new.chip")), imagePattern(2048));
+      }
+      EXPECT_EQ(folderEntries(mFolder), left);
+      ::unlink(path("new.chip").c_str());
+    }
+  }
+};
 
 // A file system without hard links (link fails EPERM) takes a new chip in
 // one rename that replaces nothing. A folder sync that fails fails the save
-// with its reason and keeps no placeholder of a new chip. A lock that fails
-// is named as it failed, not as another run's.
-TEST_F(K5RunSaveCalls, ANewChipTheLockAndTheFolderSyncWhenACallFails) {
-  writeBytes(path("image.bin"), imagePattern(2048));
+// with its reason and keeps no placeholder of a new chip.
+TEST_F(K5RunSaveCalls, ANewChipWithoutHardLinksAndAFolderSyncThatFails) {
   const std::string folderSync = "fsync:EIO:" + mRealFolder + "$";
   const std::string eio = std::strerror(EIO);
-  const struct {
-    std::string fail;
-    std::vector<std::string> args;
-    int exitCode;
-    std::vector<std::string> errLines;  // but progress lines
-    std::string error;                  // the summary's, "" for none
-    std::vector<std::string> calls;
-  } cases[] = {
+  runEach({
       {"link:EPERM",
        {"program", "image.bin", "--chip", "new.chip"},
        0,
@@ -262,42 +293,26 @@ TEST_F(K5RunSaveCalls, ANewChipTheLockAndTheFolderSyncWhenACallFails) {
        {"flock chip.bin", "fchmod chip.bin.XXXXXX", "fsync chip.bin.XXXXXX",
         "flock chip.bin.XXXXXX", "rename chip.bin.XXXXXX chip.bin",
         "unlink chip.bin.XXXXXX = -1 ENOENT"}},
+  });
+}
+
+// A lock that fails is named as it failed, not as another run's.
+TEST_F(K5RunSaveCalls, ALockThatFailsIsNamedAsItFailed) {
+  const std::string enolck = std::strerror(ENOLCK);
+  runEach({
       {"flock:ENOLCK",
        {"erase", "--chip", "chip.bin"},
        1,
-       {"k5run: cannot lock chip file chip.bin: " + std::string(std::strerror(ENOLCK))},
+       {"k5run: cannot lock chip file chip.bin: " + enolck},
        "",
        {}},
       {"flock:ENOLCK",
        {"erase", "--chip", "new.chip"},
        1,
-       {"k5run: cannot save the chip: new.chip: cannot write: " +
-        std::string(std::strerror(ENOLCK))},
+       {"k5run: cannot save the chip: new.chip: cannot write: " + enolck},
        "",
        {"fchmod new.chip.XXXXXX", "fsync new.chip.XXXXXX", "unlink new.chip.XXXXXX"}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.fail + " " + c.args.back());
-    writeChipFile("chip.bin", 1024, 9);
-    forgetLoggedCalls();
-    preload("FAIL", c.fail);
-    const tRunResult r = run(c.args);
-    EXPECT_EQ(r.exitCode, c.exitCode) << r.described();
-    std::vector<std::string> lines = r.errLines();
-    lines.erase(std::remove_if(lines.begin(), lines.end(),
-                               [](const std::string& l) { return l.rfind("k5run: ", 0) != 0; }),
-                lines.end());
-    EXPECT_EQ(lines, c.errLines);
-    EXPECT_EQ(r.summary("error"), c.error);
-    EXPECT_EQ(loggedCallsInFolder(), c.calls);
-    std::set<std::string> left = {".", "..", "chip.bin", "image.bin"};
-    if (c.exitCode == 0) {
-      left.insert("new.chip");
-      EXPECT_EQ(chipBytes(path("new.chip")), imagePattern(2048));
-    }
-    EXPECT_EQ(folderEntries(mFolder), left);
-    ::unlink(path("new.chip").c_str());
-  }
+  });
 }
 
 }  // namespace
