@@ -1,7 +1,6 @@
 #include "commandLine.h"
 
 #include <CLI/CLI.hpp>
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -89,15 +88,14 @@ bool number(const std::string& option, const std::string& text, std::uint64_t lo
 
 bool areasOf(const std::string& text, std::uint32_t& areas) {
   if (text.empty()) return true;
-  const std::pair<std::string, std::uint32_t> known[] = {{"main", tHoltekSettings::kAreaMain},
-                                                         {"info", tHoltekSettings::kAreaInfo},
-                                                         {"lock", tHoltekSettings::kAreaLock}};
   std::uint32_t result = 0;
   for (const std::string& name : listParts(text)) {
-    const auto at = std::find_if(std::begin(known), std::end(known),
-                                 [&name](const auto& area) { return area.first == name; });
-    if (at == std::end(known)) return badValue("--areas", text, "a list of main, info and lock");
-    result |= at->second;
+    std::uint32_t area = 0;
+    if (name == "main") area = tHoltekSettings::kAreaMain;
+    if (name == "info") area = tHoltekSettings::kAreaInfo;
+    if (name == "lock") area = tHoltekSettings::kAreaLock;
+    if (area == 0) return badValue("--areas", text, "a list of main, info and lock");
+    result |= area;
   }
   areas = result;
   return true;
