@@ -107,7 +107,8 @@ TEST_F(K5RunFile, FifoDeviceAndStandardOutputTakeTheBytes) {
   EXPECT_NE(std::find(err.begin(), err.end(), "wrote:      standard output, 2048 bytes"),
             err.end());
   // Standard output by a name of its own, a file here, takes the bytes as "-"
-  // does, the summary going to standard error.
+  // does, the summary going to standard error (the times of the wall clock
+  // aside).
   const tRunResult named = run({"read", "/dev/stdout", "--chip", "chip.bin"});
   EXPECT_EQ(named.exitCode, 0) << named.err;
   EXPECT_EQ(std::vector<unsigned char>(named.out.begin(), named.out.end()), chip);
@@ -117,11 +118,11 @@ TEST_F(K5RunFile, FifoDeviceAndStandardOutputTakeTheBytes) {
                 lines.end());
     return lines;
   };
-  std::vector<std::string> expected = withoutWallTimes(err);
+  std::vector<std::string> expected = withoutWallTimes(out.shown());
   std::replace(expected.begin(), expected.end(),
                std::string("wrote:      standard output, 2048 bytes"),
                std::string("wrote:      /dev/stdout, 2048 bytes"));
-  EXPECT_EQ(withoutWallTimes(named.errLines()), expected);
+  EXPECT_EQ(withoutWallTimes(named.shown()), expected);
   EXPECT_EQ(folderEntries(mFolder), (std::set<std::string>{".", "..", "chip.bin", "out.fifo"}));
 }
 
