@@ -5,7 +5,6 @@
 #include <sys/file.h>
 
 #include <algorithm>
-#include <thread>
 
 #include "k5runTestSupport.h"
 
@@ -73,19 +72,13 @@ TEST_F(K5RunFile, FifoDeviceAndStandardOutputTakeTheBytes) {
   const std::vector<unsigned char> chip = chipBytes(path("chip.bin"));
   ASSERT_EQ(::mkfifo(path("out.fifo").c_str(), 0644), 0);
 
-  std::vector<unsigned char> received;
-  std::thread reader([&] {
-    const int fd = ::open(path("out.fifo").c_str(), O_RDONLY);
-    unsigned char chunk[4096];
-    for (ssize_t n; fd >= 0 && (n = ::read(fd, chunk, sizeof chunk)) > 0;)
-      received.insert(received.end(), chunk, chunk + n);
-    if (fd >= 0) ::close(fd);
-  });
-  const tRunResult fifo = run({"read", "out.fifo", "--chip", "chip.bin"});
-  // A run that never opened the FIFO must not leave the reader waiting.
-  const int unblock = ::open(path("out.fifo").c_str(), O_RDWR | O_NONBLOCK);
-  if (unblock >= 0) ::close(unblock);
-  reader.join();
+  const tStarted reading = start({"read", "out.fifo", "--chip", "chip.bin"});
+  int fd = -1;
+  ASSERT_TRUE(openWhenTheRunHasTheOtherEnd(path("out.fifo"), O_RDONLY, reading.pid, fd));
+  const std::string read = readToEnd(fd, reading.pid, "the read-out to end");
+  const std::vector<unsigned char> received(read.begin(), read.end());
+  ::close(fd);
+  const tRunResult fifo = finish(reading);
   EXPECT_EQ(fifo.exitCode, 0) << fifo.out << fifo.err;
   EXPECT_EQ(fifo.summary("wrote"), "out.fifo, 2048 bytes");
   EXPECT_EQ(received, chip);
@@ -147,20 +140,8 @@ TEST_F(K5RunFile, ASecondRunOnTheSameChipRefusesAtOnce) {
   const tStarted reading = start({"read", "out.fifo", "--chip", "chip.bin"}, ".a");
   int fd = -1;
   ASSERT_TRUE(openWhenTheRunHasTheOtherEnd(path("out.fifo"), O_RDONLY, reading.pid, fd));
-  // The reader has the FIFO open once a read waits for data instead of ending.
-  unsigned char chunk[4096];
-  std::vector<unsigned char> received;
-  for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n > 0) {
-      received.insert(received.end(), chunk, chunk + n);
-      break;
-    }
-    if (n < 0 && errno == EAGAIN) break;
-    int status = 0;
-    ASSERT_NE(::waitpid(reading.pid, &status, WNOHANG), reading.pid) << "the read ended first";
-    sched_yield();
-  }
+  // The run has the chip once its read-out comes.
+  ASSERT_TRUE(waitUntilItHolds(fd, 1, reading.pid)) << "the read ended first";
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"program", "image.bin", "--chip", "chip.bin"},
         std::vector<std::string>{"--chip", "chip.bin", "erase"}}) {
@@ -169,9 +150,8 @@ TEST_F(K5RunFile, ASecondRunOnTheSameChipRefusesAtOnce) {
     EXPECT_EQ(second.exitCode, 2);
     EXPECT_EQ(second.errLines(), std::vector<std::string>{busy});
   }
-  ASSERT_EQ(::fcntl(fd, F_SETFL, 0), 0);
-  for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;)
-    received.insert(received.end(), chunk, chunk + n);
+  const std::string read = readToEnd(fd, reading.pid, "the read-out to end");
+  const std::vector<unsigned char> received(read.begin(), read.end());
   ::close(fd);
   const tRunResult first = finish(reading);
   EXPECT_EQ(first.exitCode, 0) << first.out << first.err;

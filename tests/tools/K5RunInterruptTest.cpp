@@ -104,7 +104,8 @@ TEST_F(K5RunInterrupt, BeforeTheActionNothingIsLeft) {
 
 // In the action, with the placeholder in place: standard error is a pipe
 // with room for the action's first line only, so the run waits writing the
-// second. The action is cancelled, nothing is saved, and the placeholder goes.
+// second. The action is cancelled, the line given up, nothing is saved, and
+// the placeholder goes; the run ends without a reader of its standard error.
 TEST_F(K5RunInterrupt, InTheActionNothingIsSaved) {
   writeBytes(path("image.bin"), imagePattern(2048));
   const std::string first = "module: Continuity Test disabled\n";
@@ -115,12 +116,13 @@ TEST_F(K5RunInterrupt, InTheActionNothingIsSaved) {
         startHeld({"program", "image.bin", "--chip", "new.chip"}, 2, first.size(), err);
     EXPECT_TRUE(fileExists(path("new.chip")));
     send(started.pid, s);
-    const std::string shown = drainedRun(err);
+    // Once it took the signal: a run that still waited would write on as the test reads.
+    waitUntilItWaitsAgain(started.pid);
+    const std::string shown = drainedRun(err, started.pid);
     const tRunResult r = finish(started);
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_EQ(tRunResult::linesOf(shown),
-              (std::vector<std::string>{"module: Continuity Test disabled",
-                                        "message 136: program main memory"}));
+              std::vector<std::string>{"module: Continuity Test disabled"});
     EXPECT_EQ(r.summaryAll("action"),
               std::vector<std::string>{"program bytes 0x0000-0x07FF (words 0x0000-0x03FF)"});
     EXPECT_EQ(r.summaryAll("result"), std::vector<std::string>{"interrupted"});
@@ -133,8 +135,8 @@ TEST_F(K5RunInterrupt, InTheActionNothingIsSaved) {
   }
 }
 
-// Half way through programming a chip file, the chip has changed: a signal
-// then still saves nothing, and the chip file is as it was.
+// A quarter of the way through programming a chip file, the chip has
+// changed: a signal then still saves nothing, and the chip file is as it was.
 TEST_F(K5RunInterrupt, AChipChangedInTheActionIsNotSaved) {
   writeBytes(path("image.bin"), imagePattern(2048, 6));
   const std::vector<std::string> args = {"program",  "image.bin", "--chip",
@@ -148,12 +150,14 @@ TEST_F(K5RunInterrupt, AChipChangedInTheActionIsNotSaved) {
     tHeldPipe err;
     const tStarted started = startHeld(args, 2, room, err);
     send(started.pid, s);
-    const std::vector<std::string> shown = tRunResult::linesOf(drainedRun(err));
+    // Once it took the signal: a run that still waited would write on as the test reads.
+    waitUntilItWaitsAgain(started.pid);
+    const std::vector<std::string> shown = tRunResult::linesOf(drainedRun(err, started.pid));
     const tRunResult r = finish(started);
     EXPECT_EQ(r.exitCode, 3);
-    // The line it waited to write, with half the chip programmed, was the last.
+    // The line it waited to write next is given up.
     ASSERT_FALSE(shown.empty());
-    EXPECT_EQ(shown.back().substr(0, 13), "program:  50%");
+    EXPECT_EQ(shown.back().substr(0, 13), "program:  25%");
     EXPECT_EQ(r.summaryAll("result"), std::vector<std::string>{"interrupted"});
     EXPECT_EQ(r.summary("saved"), "");
     EXPECT_EQ(fileBytes(path("chip.bin")), chip);
@@ -178,7 +182,7 @@ TEST_F(K5RunInterrupt, ASignalTheCallerIgnoresStaysIgnored) {
     const tStarted started = startHeld(args, 2, room, err);
     send(started.pid, s);
     ASSERT_TRUE(waitUntilItWaitsAgain(started.pid));
-    drainedRun(err);
+    drainedRun(err, started.pid);
     const tRunResult r = finish(started);
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_EQ(r.summaryAll("error"), std::vector<std::string>{"none"});
@@ -188,56 +192,114 @@ TEST_F(K5RunInterrupt, ASignalTheCallerIgnoresStaysIgnored) {
   }
 }
 
-// Writing OUT into a FIFO that is full: a write begun is finished, so the
-// reader gets the whole read-out and the run its verdict; the test lets the
-// write go on only once the run has taken the signal and waits again. A
-// second signal gives the waiting write up and interrupts the run, which
-// names the first signal.
-TEST_F(K5RunInterrupt, WhileOutIsWrittenIntoAFifo) {
+// Writing OUT into a FIFO or onto standard output, a pipe, that is full: a
+// write begun is finished, so the reader gets the whole read-out and the run
+// its verdict; the test lets the write go on only once the run has taken the
+// signal and waits again. A second signal gives the waiting write up and
+// interrupts the run, which names the first signal alone; the reader has a
+// prefix of the read-out.
+TEST_F(K5RunInterrupt, WhileOutIsWrittenIntoAFifoOrAPipe) {
   writeChipFile("big.chip", 0x10000);
   const std::vector<unsigned char> chip = fileBytes(path("big.chip"));
   const std::vector<unsigned char> words = chipBytes(path("big.chip"));
   ASSERT_EQ(::mkfifo(path("out.fifo").c_str(), 0644), 0);
   std::vector<tSignals> cases(std::begin(kOnce), std::end(kOnce));
   cases.push_back(kTwice[1]);
-  for (const tSignals& s : cases) {
-    SCOPED_TRACE(s.name);
-    const bool twice = s.signals.size() == 2;
-    const int reader = ::open(path("out.fifo").c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(reader, 0);
-    const int size = ::fcntl(reader, F_GETPIPE_SZ);
-    ASSERT_LT(size, static_cast<int>(words.size()));
-    const tStarted started = start({"read", "out.fifo", "--chip", "big.chip"});
-    ASSERT_TRUE(waitUntilItHolds(reader, size, started.pid));
-    send(started.pid, s);
-    // Given up, the run ends without the reader; otherwise the reader lets it finish.
-    tRunResult r;
-    if (twice) {
-      r = finish(started);
-    } else {
-      EXPECT_TRUE(waitUntilItWaitsAgain(started.pid)) << "the run gave up its write";
+  for (const std::string& out : {std::string("out.fifo"), std::string("-")}) {
+    for (const tSignals& s : cases) {
+      SCOPED_TRACE(out + ", " + s.name);
+      const bool twice = s.signals.size() == 2;
+      const std::vector<std::string> args = {"read", out, "--chip", "big.chip"};
+      tStarted started;
+      int reader = -1;
+      int size = 0;
+      if (out == "-") {
+        tHeldPipe held;
+        started = startHeld(args, 1, 4096, held);
+        reader = held.readEnd;
+        size = held.size;
+      } else {
+        reader = ::open(path("out.fifo").c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(reader, 0);
+        size = ::fcntl(reader, F_GETPIPE_SZ);
+        started = start(args);
+        ASSERT_TRUE(waitUntilItHolds(reader, size, started.pid));
+      }
+      ASSERT_LT(size, static_cast<int>(words.size()));
+      send(started.pid, s);
+      // Given up, the run ends without the reader (a run that still waited
+      // would write on as the test reads); otherwise the reader lets it finish.
+      const bool waits = waitUntilItWaitsAgain(started.pid);
+      EXPECT_TRUE(waits || twice) << "the run gave up its write";
+      const std::string received = readToEnd(reader, started.pid, "the read-out to end");
+      ::close(reader);
+      tRunResult r = finish(started);
+      // With the read-out on standard output, the summary is on standard error.
+      if (out == "-") r.out = r.err;
+      const std::size_t expected = twice ? static_cast<std::size_t>(size) : words.size();
+      EXPECT_EQ(std::vector<unsigned char>(received.begin(), received.end()),
+                std::vector<unsigned char>(words.begin(), words.begin() + expected));
+      EXPECT_EQ(r.exitCode, twice ? 3 : 0);
+      const std::string name = out == "-" ? "standard output" : out;
+      EXPECT_EQ(r.summary("wrote"), twice ? "" : name + ", 131072 bytes");
+      EXPECT_EQ(r.summaryAll("error"),
+                std::vector<std::string>{twice ? "interrupted by SIGTERM" : "none"});
+      EXPECT_EQ(r.lastLine(), twice ? "k5run: interrupted" : "k5run: ok");
+      EXPECT_EQ(fileBytes(path("big.chip")), chip);
+      EXPECT_EQ(folderEntries(mFolder), (std::set<std::string>{".", "..", "big.chip", "out.fifo"}));
     }
-    ASSERT_EQ(::fcntl(reader, F_SETFL, 0), 0);
-    const std::string received = drained(reader);
-    ::close(reader);
-    if (!twice) r = finish(started);
-    const std::size_t expected = twice ? static_cast<std::size_t>(size) : words.size();
-    EXPECT_EQ(std::vector<unsigned char>(received.begin(), received.end()),
-              std::vector<unsigned char>(words.begin(), words.begin() + expected));
-    EXPECT_EQ(r.exitCode, twice ? 3 : 0);
-    EXPECT_EQ(r.summary("wrote"), twice ? "" : "out.fifo, 131072 bytes");
-    EXPECT_EQ(r.summaryAll("error"),
-              std::vector<std::string>{
-                  twice ? "out.fifo: cannot write: Interrupted system call; interrupted by SIGTERM"
-                        : "none"});
-    EXPECT_EQ(r.lastLine(), twice ? "k5run: interrupted" : "k5run: ok");
-    EXPECT_EQ(fileBytes(path("big.chip")), chip);
-    EXPECT_EQ(folderEntries(mFolder), (std::set<std::string>{".", "..", "big.chip", "out.fifo"}));
+  }
+}
+
+// Standard error a full pipe nobody reads while the run waits for an image
+// FIFO's data: one signal ends the run, its "interrupted" line given up.
+TEST_F(K5RunInterrupt, OneSignalEndsARunWhoseStandardErrorNobodyReads) {
+  ASSERT_EQ(::mkfifo(path("image.fifo").c_str(), 0644), 0);
+  const std::set<std::string> before = folderEntries(mFolder);
+  for (const tSignals& s : kOnce) {
+    SCOPED_TRACE(s.name);
+    tHeldPipe err;
+    const tStarted started = startHeld({"program", "image.fifo", "--chip", "new.chip"}, 2, 0, err);
+    int writer = -1;
+    ASSERT_TRUE(openWhenTheRunHasTheOtherEnd(path("image.fifo"), O_WRONLY, started.pid, writer));
+    send(started.pid, s);
+    // Once it took the signal: a run that still waited would write on as the test reads.
+    waitUntilItWaitsAgain(started.pid);
+    ::close(writer);
+    EXPECT_EQ(drainedRun(err, started.pid), "");
+    const tRunResult r = finish(started);
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(folderEntries(mFolder), before);
+  }
+}
+
+// A stop signal that came before k5run set up anything (blocked by the
+// caller, so it waits for k5run to take it) ends the run before it writes or
+// creates anything.
+TEST_F(K5RunInterrupt, ASignalBeforeTheRunSetsUpAnythingInterruptsIt) {
+  writeBytes(path("image.bin"), imagePattern(2048));
+  const std::set<std::string> before = folderEntries(mFolder);
+  for (const tSignals& s : kOnce) {
+    SCOPED_TRACE(s.name);
+    const int signal = s.signals.front();
+    mBeforeExec = [signal] {
+      sigset_t blocked;
+      sigemptyset(&blocked);
+      sigaddset(&blocked, signal);
+      if (::sigprocmask(SIG_BLOCK, &blocked, nullptr) != 0 || ::raise(signal) != 0) ::_exit(127);
+    };
+    const tRunResult r = run({"program", "image.bin", "--chip", "new.chip"});
+    EXPECT_EQ(r.exitCode, 3) << r.described();
+    EXPECT_EQ(r.errLines(), std::vector<std::string>{"k5run: interrupted"});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(folderEntries(mFolder), before);
   }
 }
 
 // After the last write, while the summary waits on a full pipe: the chip is
-// whole and new, and a signal then changes nothing of the verdict.
+// whole and new, and a signal then gives up the summary but changes nothing
+// of the verdict.
 TEST_F(K5RunInterrupt, AfterTheLastWriteTheVerdictStands) {
   const std::vector<unsigned char> image = imagePattern(2048, 8);
   writeBytes(path("image.bin"), image);
@@ -258,13 +320,12 @@ TEST_F(K5RunInterrupt, AfterTheLastWriteTheVerdictStands) {
       sched_yield();
     }
     send(started.pid, s);
-    const std::string shown = drainedRun(out);
+    // Once it took the signal: a run that still waited would write on as the test reads.
+    waitUntilItWaitsAgain(started.pid);
+    const std::string shown = drainedRun(out, started.pid);
     const tRunResult r = finish(started);
     EXPECT_EQ(r.exitCode, 0);
-    const std::vector<std::string> lines = tRunResult::linesOf(shown);
-    ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
-              (std::vector<std::string>{"result:     ok", "error:      none", "k5run: ok"}));
+    EXPECT_EQ(shown, "");
     EXPECT_EQ(chipBytes(path("chip.bin")), image);
     EXPECT_EQ(folderEntries(mFolder), (std::set<std::string>{".", "..", "chip.bin", "image.bin"}));
   }

@@ -1,6 +1,8 @@
 // What k5run says: the progress bar within the terminal's width, the
 // modules' numbers in words, what differs after a failed verify or blank
 // check, and the command line's own answers.
+#include <sys/resource.h>
+
 #include <regex>
 
 #include "k5runTestSupport.h"
@@ -424,6 +426,54 @@ TEST_F(K5RunOutput, OutputThatCannotBeWrittenFailsTheRun) {
       (std::vector<std::string>{
           "result:     failed",
           "error:      standard output: cannot write: No space left on device", "k5run: failed"}));
+}
+
+// A reader that went away (SIGPIPE) or a file-size limit (SIGXFSZ) fails
+// the write with its reason, also for the help, which comes before the run
+// sets up anything else: no signal kills k5run. Standard error is a pipe.
+TEST_F(K5RunOutput, NoSignalKillsARunWhoseOutputCannotBeWritten) {
+  writeChipFile("chip.bin", 1024);
+  const std::function<void()> readerGone = [] {
+    int fds[2];
+    if (::pipe(fds) != 0 || ::close(fds[0]) != 0 || ::dup2(fds[1], 1) < 0) ::_exit(127);
+  };
+  const std::function<void()> noRoom = [] {
+    const struct rlimit limit = {0, 0};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(127);
+  };
+  const struct {
+    const char* what;
+    const std::function<void()>& before;
+    std::vector<std::string> args;
+    std::vector<std::string> lastErr;  // of a help: all of it
+  } cases[] = {
+      {"the reader gone", readerGone, {"--help"}, {"k5run: cannot write the help: Broken pipe"}},
+      {"the reader gone",
+       readerGone,
+       {"read", "-", "--chip", "chip.bin"},
+       {"result:     failed", "error:      standard output: cannot write: Broken pipe",
+        "k5run: failed"}},
+      {"ulimit -f 0", noRoom, {"--help"}, {"k5run: cannot write the help: File too large"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + ": " + c.args[0]);
+    mBeforeExec = c.before;
+    const tHeldPipe err = holdOutput(2, 4096);
+    const tStarted started = start(c.args);
+    mBeforeExec = nullptr;
+    closeHeldWriteEnds();
+    const std::vector<std::string> lines = tRunResult::linesOf(drainedRun(err, started.pid));
+    const tRunResult r = finish(started);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exitCode, 1);
+    ASSERT_GE(lines.size(), c.lastErr.size());
+    if (c.args[0] == "--help") {
+      EXPECT_EQ(lines.size(), c.lastErr.size());
+    }
+    EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<std::ptrdiff_t>(c.lastErr.size()),
+                                       lines.end()),
+              c.lastErr);
+  }
 }
 
 // Binary bytes are not for a terminal: read - onto one is refused before

@@ -135,6 +135,44 @@ TEST_F(K5RunPreload, RaisesTheSignalBeforeTheFirstOpenOfTheImage) {
   }
 }
 
+// Signals raised before a call and after it, one after the other: SIGUSR1,
+// which k5run leaves at its default, ends the run just before or just after
+// the rename of a save, as the log and the chip file show. Raised after a
+// SIGTERM, which k5run only notes, it still comes.
+TEST_F(K5RunPreload, RaisesTheSignalsBeforeOrAfterTheCall) {
+  const std::vector<std::string> upToTheRename = {"flock chip.bin", "fchmod chip.bin.XXXXXX",
+                                                  "fsync chip.bin.XXXXXX", "flock chip.bin.XXXXXX"};
+  std::vector<std::string> withTheRename = upToTheRename;
+  withTheRename.push_back("rename chip.bin.XXXXXX chip.bin");
+  const std::string usr1 = std::to_string(SIGUSR1);
+  const struct {
+    const char* name;
+    std::string value;
+    std::vector<std::string> calls;
+    bool renamed;
+  } cases[] = {
+      {"RAISE", "rename:" + usr1, upToTheRename, false},
+      {"RAISE_AFTER", "rename:" + usr1, withTheRename, true},
+      {"RAISE_AFTER", "rename:" + std::to_string(SIGTERM) + "," + usr1, withTheRename, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + "=" + c.value);
+    writeChipFile("chip.bin", 1024);
+    const std::vector<unsigned char> chip = fileBytes(path("chip.bin"));
+    forgetLoggedCalls();
+    preload(c.name, c.value);
+    const tRunResult r = run({"erase", "--chip", "chip.bin"});
+    forget(c.name);
+    EXPECT_EQ(r.signal, SIGUSR1) << r.described();
+    EXPECT_EQ(loggedCallsInFolder(), c.calls);
+    if (c.renamed) {
+      EXPECT_EQ(chipBytes(path("chip.bin")), std::vector<unsigned char>(2048, 0xFF));
+    } else {
+      EXPECT_EQ(fileBytes(path("chip.bin")), chip);
+    }
+  }
+}
+
 // Each step of the save failed in its turn: the run fails with one error
 // line, the chip file is as it was and no temporary file is left. The
 // runner's own writes to its standard output and error go on.
@@ -187,6 +225,7 @@ TEST_F(K5RunPreload, RefusesAValueItCannotUse) {
        "no such call (fchmod, fsync, rename, link, unlink, flock, open, read, write, fstat)"},
       {"RAISE", "open:0", "no signal number"},
       {"RAISE", "open:2x", "no signal number"},
+      {"RAISE_AFTER", "write:2,", "no signal number"},
       {"HOLD", "open", "not <call>:<value>[:<path substring>]"},
       {"HOLD", "open::chip.bin", "no value after the call"},
       {"HOLD", "flock:" + missing, "cannot open the FIFO: ENOENT"},

@@ -10,16 +10,20 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -202,7 +206,7 @@ protected:
     return started;
   }
   tRunResult finish(const tStarted& started) const {
-    tRunResult result = waitFor(started.pid);
+    tRunResult result = reaped(started.pid);
     const std::string outPath = path(".stdout" + started.tag);
     const std::string errPath = path(".stderr" + started.tag);
     const std::vector<unsigned char> out = fileBytes(outPath);
@@ -235,34 +239,62 @@ protected:
     }
     std::string shown;
     if (pid > 0) {
-      char chunk[4096];
-      for (;;) {
-        const ssize_t n = ::read(terminal, chunk, sizeof chunk);
-        if (n > 0) {
-          shown.append(chunk, static_cast<std::size_t>(n));
-        } else if (n == 0 || errno != EINTR) {
-          break;  // EIO: the child closed its side
-        }
-      }
+      // EIO once the child closed its side.
+      shown = readToEnd(terminal, pid, "the run's terminal output to end");
       ::close(terminal);
     }
-    tRunResult result = waitFor(pid);
+    tRunResult result = reaped(pid);
     const std::vector<unsigned char> out = fileBytes(outPath);
     result.out.assign(out.begin(), out.end());
     result.err = shown;
     ::unlink(outPath.c_str());
     return result;
   }
+  // How long a helper waits on a run before it gives up: far longer than
+  // any run takes, and well inside the tests' time-out.
+  static constexpr std::chrono::seconds kPatience{60};
+
+  // Waits until `ready` holds; false when the run ended first. A run that
+  // does neither within kPatience is killed, and the test fails with what
+  // it waited for.
+  static bool waitUntil(pid_t run, const std::string& what, const std::function<bool()>& ready) {
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    for (;;) {
+      if (ready()) return true;
+      if (hasEnded(run)) return false;
+      if (std::chrono::steady_clock::now() > deadline) {
+        ::kill(run, SIGKILL);
+        ADD_FAILURE() << "gave up waiting for " << what << " after " << kPatience.count()
+                      << " s; the run was killed (last in " << blockedIn(run) << ")";
+        return false;
+      }
+      breathe(run);
+    }
+  }
+  // A moment's wait between two looks at the run: until it ends, a
+  // millisecond at most, so that the test leaves the processor to the run.
+  static void breathe(pid_t run) {
+    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, run, 0));
+    if (fd < 0) {
+      sched_yield();
+      return;
+    }
+    struct pollfd ended = {fd, POLLIN, 0};
+    ::poll(&ended, 1, 1);
+    ::close(fd);
+  }
+  // Until the run has ended (true), or kPatience has passed and it is killed.
+  static bool waitUntilEnded(pid_t run) {
+    return waitUntil(run, "the run's end", [run] { return hasEnded(run); });
+  }
+
   // Opens one end of a FIFO without blocking once the run has opened the
   // other; false when the run ended first.
   static bool openWhenTheRunHasTheOtherEnd(const std::string& fifo, int flags, pid_t run, int& fd) {
-    for (;;) {
-      fd = ::open(fifo.c_str(), flags | O_NONBLOCK);
-      if (fd >= 0) return true;
-      int status = 0;
-      if (::waitpid(run, &status, WNOHANG) == run) return false;
-      sched_yield();
-    }
+    return waitUntil(run, "the run to open " + fifo, [&] {
+      fd = ::open(fifo.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+      return fd >= 0;
+    });
   }
 
   // True once the run has ended, without reaping it (finish does).
@@ -271,25 +303,42 @@ protected:
     return ::waitid(P_PID, static_cast<id_t>(run), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
            info.si_pid == run;
   }
-  // Waits until the run has taken every signal sent to it and waits in a
-  // system call again; false when it ended instead.
-  static bool waitUntilItWaitsAgain(pid_t run) {
-    const std::string status = "/proc/" + std::to_string(run) + "/status";
-    for (;;) {
-      if (hasEnded(run)) return false;
-      std::ifstream in(status);
-      std::string state;
-      bool pending = false;
-      for (std::string line; std::getline(in, line);) {
-        if (line.rfind("State:", 0) == 0) state = line;
-        if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0) {
-          pending =
-              pending || line.find_first_not_of("0 \t", line.find(':') + 1) != std::string::npos;
-        }
+  // The kernel function the run sleeps in (/proc/PID/wchan), without a
+  // compiler's suffix: "pipe_write", "poll_schedule_timeout"; "0" while it runs.
+  static std::string blockedIn(pid_t run) {
+    std::ifstream in("/proc/" + std::to_string(run) + "/wchan");
+    std::string name;
+    std::getline(in, name);
+    return name.substr(0, name.find('.'));
+  }
+  // True while the run has a signal that it has not taken yet.
+  static bool signalPending(pid_t run) {
+    std::ifstream in("/proc/" + std::to_string(run) + "/status");
+    for (std::string line; std::getline(in, line);) {
+      if ((line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0) &&
+          line.find_first_not_of("0 \t", line.find(':') + 1) != std::string::npos) {
+        return true;
       }
-      if (!pending && state.find("(sleeping)") != std::string::npos) return true;
-      sched_yield();
     }
+    return false;
+  }
+  // True while the run waits on a file: for a FIFO's other end, in a read or
+  // write of a pipe, a FIFO or a terminal, or in poll. Not a sanitizer's
+  // wait at exit (do_wait) or a lock of a thread of its own (futex). Kernels
+  // name their pipe functions differently ("pipe_write", "anon_pipe_write").
+  static bool waitsOnAFile(pid_t run) {
+    static const char* const kFileWaits[] = {
+        "pipe_read", "pipe_write", "wait_for_partner", "poll_schedule_timeout",
+        "do_select", "wait_woken", "tty_read",         "tty_write"};
+    const std::string in = blockedIn(run);
+    return std::any_of(std::begin(kFileWaits), std::end(kFileWaits),
+                       [&in](const char* wait) { return in.find(wait) != std::string::npos; });
+  }
+  // Waits until the run has taken every signal sent to it and waits on a
+  // file again (waitsOnAFile); false when it ended instead.
+  static bool waitUntilItWaitsAgain(pid_t run) {
+    return waitUntil(run, "the run to wait on a file with no signal pending",
+                     [run] { return waitsOnAFile(run) && !signalPending(run); });
   }
 
   // The next run's descriptor `fd` is a pipe that takes `room` more bytes and
@@ -334,34 +383,59 @@ protected:
     const tStarted started = start(args);
     mBeforeExec = nullptr;
     closeHeldWriteEnds();
-    EXPECT_TRUE(waitUntilFull(held, started.pid)) << "the run ended before it filled the pipe";
+    // It waits once the pipe has no room for what it writes next.
+    EXPECT_TRUE(waitUntilItWaitsAgain(started.pid)) << "the run ended before it waited on the pipe";
     return started;
   }
   // Waits until the pipe or FIFO behind fd holds `bytes`; false when the run ended first.
   static bool waitUntilItHolds(int fd, int bytes, pid_t run) {
-    for (int queued = 0; ::ioctl(fd, FIONREAD, &queued) != 0 || queued < bytes;) {
-      if (hasEnded(run)) return false;
-      sched_yield();
+    return waitUntil(run, std::to_string(bytes) + " bytes in the pipe", [fd, bytes] {
+      int queued = 0;
+      return ::ioctl(fd, FIONREAD, &queued) == 0 && queued >= bytes;
+    });
+  }
+  // What the pipe or FIFO behind fd gives until its writers have closed it;
+  // the run writes into it, and the wait is bounded as waitUntil's.
+  static std::string readToEnd(int fd, pid_t run, const std::string& what) {
+    std::string text;
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    for (;;) {
+      struct pollfd ready = {fd, POLLIN, 0};
+      const int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            deadline - std::chrono::steady_clock::now())
+                                            .count());
+      const int n = left > 0 ? ::poll(&ready, 1, left) : 0;
+      if (n < 0 && errno == EINTR) continue;
+      if (n == 0) {
+        ::kill(run, SIGKILL);
+        ADD_FAILURE() << "gave up waiting for " << what << " after " << kPatience.count()
+                      << " s; the run was killed";
+        return text;
+      }
+      char chunk[4096];
+      const ssize_t got = ::read(fd, chunk, sizeof chunk);
+      if (got > 0) {
+        text.append(chunk, static_cast<std::size_t>(got));
+      } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+        return text;
+      }
     }
-    return true;
   }
-  // Waits until the held pipe is full; false when the run ended first.
-  static bool waitUntilFull(const tHeldPipe& held, pid_t run) {
-    return waitUntilItHolds(held.readEnd, held.size, run);
-  }
-  // What the pipe or FIFO behind fd gives, to its end (a non-blocking fd: to what it holds).
-  static std::string drained(int fd) {
+  // What the pipe or FIFO behind fd holds now, without waiting.
+  static std::string drainedNow(int fd) {
     std::string text;
     char chunk[4096];
-    for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) != 0;) {
-      if (n > 0) text.append(chunk, static_cast<std::size_t>(n));
-      if (n < 0 && errno != EINTR) break;
+    for (struct pollfd ready = {fd, POLLIN, 0};
+         ::poll(&ready, 1, 0) == 1 && (ready.revents & POLLIN);) {
+      const ssize_t got = ::read(fd, chunk, sizeof chunk);
+      if (got <= 0) break;
+      text.append(chunk, static_cast<std::size_t>(got));
     }
     return text;
   }
   // Everything the run wrote into the held pipe, to its end; the pipe is closed.
-  static std::string drainedRun(const tHeldPipe& held) {
-    const std::string text = drained(held.readEnd);
+  std::string drainedRun(const tHeldPipe& held, pid_t run) {
+    const std::string text = readToEnd(held.readEnd, run, "the run's end of the held pipe");
     ::close(held.readEnd);
     return text.size() >= held.filler ? text.substr(held.filler) : "";
   }
@@ -401,9 +475,11 @@ private:
     argv.push_back(nullptr);
     return argv;
   }
-  static tRunResult waitFor(pid_t pid) {
+  // The run's end, once it has ended or has been killed for taking too long.
+  static tRunResult reaped(pid_t pid) {
     tRunResult result;
     int status = 0;
+    if (pid > 0 && !waitUntilEnded(pid)) ::kill(pid, SIGKILL);
     if (pid > 0 && ::waitpid(pid, &status, 0) == pid) {
       if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
       if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);

@@ -9,7 +9,7 @@
 // Takes over a standard stream while it lives and hands each complete line to
 // a function: the modules write their diagnostic lines to std::cerr and a few
 // warnings to std::cout, which the runner shows only on request. The runner's
-// own output goes through stdio and is not affected.
+// own output is written to the descriptors and is not affected.
 class cLineCapture : public std::streambuf {
 public:
   cLineCapture(std::ostream& stream, std::function<void(const std::string&)> onLine);

@@ -5,10 +5,10 @@
 
 #include "TAG_GLOBAL_ALGOCTRL_DATA.h"
 #include "cK5SimProgrammer.h"
-#include "fileIo.h"
 #include "littleEndian.h"
 #include "moduleTexts.h"
 #include "progressLine.h"
+#include "runnerLine.h"
 #include "summaryText.h"
 #include "timeText.h"
 
@@ -75,10 +75,7 @@ void cProgressView::finishBar() {
   }
 }
 
-void cProgressView::write(const std::string& text) {
-  std::fflush(mOut);
-  writeAll(::fileno(mOut), text.data(), text.size());
-}
+void cProgressView::write(const std::string& text) { writeRunnerText(::fileno(mOut), text); }
 
 std::int32_t cProgressView::messageNumber(const std::vector<char>& bytes) {
   if (bytes.size() != TAG_GLOBAL_ALGOCTRL_DATA::kSize) return -1;

@@ -42,7 +42,7 @@ private:
   void show(double fraction, const std::string& position, bool force);
   // Draws the bar once more and ends its line.
   void finishBar();
-  // Straight to the stream's file, whole (fileIo's writeAll).
+  // Straight to the stream's file (writeRunnerText).
   void write(const std::string& text);
   std::string times() const;
 

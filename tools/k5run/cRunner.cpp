@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 
 #include "JobBuilder.h"
 #include "cAbstractEventManager.h"
@@ -154,14 +153,8 @@ cRunner::cRunner(const tRunOptions& options, const std::string& runnerFolder)
 
 cRunner::~cRunner() = default;
 
-// The signals stay caught to the end: one that comes late changes nothing.
-int cRunner::run() {
-  catchStopSignals();
-  return runSteps();
-}
-
 // Check, plan, run, report; a stop signal ends the run at the next step.
-int cRunner::runSteps() {
+int cRunner::run() {
   std::string error;
   const bool checked = check(error);
   if (stopSignal() != 0) return interrupted();
@@ -619,7 +612,8 @@ std::vector<std::string> cRunner::failures() const {
 
 // Each file only when no stop signal came before the files: a write begun is
 // finished (a regular file is replaced whole), unless a second signal gives
-// up a write that waits, which interrupts the run too.
+// up a write that waits (the reader has a prefix), which interrupts the run
+// too; the first gives up an open that waits.
 void cRunner::saveFiles() {
   mInterruptedBy = stopSignal();
   if (mInterruptedBy != 0 || !mHostFailure.empty()) return;
@@ -637,8 +631,10 @@ void cRunner::saveFiles() {
     if (writeOutput(mOptions.file, mReadOut, error)) {
       const std::string name = mOptions.file == "-" ? "standard output" : mOptions.file;
       mFileLines.push_back({"wrote", name + ", " + countText(mReadOut.size(), "byte")});
+    } else if (errno == EINTR && stopSignal() != 0) {
+      // Given up by a stop signal, which the error line names alone.
+      mInterruptedBy = stopSignal();
     } else {
-      if (errno == EINTR) mInterruptedBy = stopSignal();
       mFileErrors.push_back(error);
     }
   }
@@ -653,10 +649,8 @@ int cRunner::report() const {
   const std::string text =
       summaryText(summaryLines(result, parts.empty() ? "none" : joined(parts, "; "))) +
       "k5run: " + result + "\n";
-  std::fflush(mSummary);
-  if (writeAll(::fileno(mSummary), text.data(), text.size())) return code;
-  // A second stop signal gave up a summary that waited.
-  if (errno == EINTR) return interrupted();
+  // A summary a stop signal gave up leaves the verdict as it was.
+  if (writeRunnerText(::fileno(mSummary), text) || errno == EINTR) return code;
   sayLine(std::string("cannot write the summary: ") + std::strerror(errno));
   return code == kExitOk ? kExitFailed : code;
 }

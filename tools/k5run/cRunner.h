@@ -33,7 +33,6 @@ public:
   int run();
 
 private:
-  int runSteps();
   int interrupted() const;
 
   // ---- check: everything refused before the module is loaded

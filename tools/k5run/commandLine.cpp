@@ -1,10 +1,10 @@
 #include "commandLine.h"
 
+#include <unistd.h>
 #include <CLI/CLI.hpp>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -258,16 +258,16 @@ void buildApp(CLI::App& app, R& options, tOptionTexts& texts) {
   }
 }
 
-// Help and version go to standard output; one that cannot take them fails the run.
+// Help and version go to standard output; one that cannot take them fails
+// the run, and a stop signal gives them up as any line of the runner's.
 int printedExit(const CLI::App& app, const CLI::ParseError& e) {
-  errno = 0;
-  const int code = app.exit(e);
-  std::cout.flush();
-  if (std::cout.good() && std::fflush(stdout) == 0 && !std::ferror(stdout)) return code;
-  const int reason = errno;
+  std::ostringstream text;
+  const int code = app.exit(e, text, text);
+  if (writeRunnerText(STDOUT_FILENO, text.str())) return code;
+  if (errno == EINTR) return kExitInterrupted;
   sayLine(std::string("cannot write the ") +
           (dynamic_cast<const CLI::CallForVersion*>(&e) != nullptr ? "version" : "help") + ": " +
-          (reason != 0 ? std::strerror(reason) : "write error"));
+          std::strerror(errno));
   return kExitFailed;
 }
 

@@ -6,13 +6,13 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 #include "fileIdentity.h"
@@ -25,6 +25,8 @@ const int kTempAttempts = 100;
 const char kTempChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 // ".XXXXXX" after the name.
 const std::size_t kTempSuffix = 7;
+// How often an open tries a FIFO again while it has no reader.
+const int kReaderPollMs = 20;
 
 // The old file's owner, group and permission bits, or a new file's bits.
 struct tFileKind {
@@ -66,12 +68,17 @@ bool isRegularOrMissing(const std::string& path) {
   return S_ISREG(st.st_mode);
 }
 
-// open() that a stop signal gives up; again after any other signal.
-int openStoppable(const std::string& path, int flags) {
+// Opened so that it never waits (O_NONBLOCK): its reads and writes wait in
+// waitUntilReady. A FIFO without a reader yet is tried again until one comes
+// or the first stop signal.
+int openWithoutWaiting(const std::string& path, int flags) {
   for (;;) {
-    const int fd = static_cast<int>(stoppableCall(
-        1, [&] { return static_cast<long>(::open(path.c_str(), flags | O_CLOEXEC)); }));
-    if (fd >= 0 || errno != EINTR || stopSignal() != 0) return fd;
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat st;
+    if (fd >= 0 || errno != ENXIO || ::stat(path.c_str(), &st) != 0 || !S_ISFIFO(st.st_mode)) {
+      return fd;
+    }
+    if (!waitUntilReady(-1, 0, 1, kReaderPollMs)) return -1;
   }
 }
 
@@ -183,9 +190,17 @@ bool placeTemp(const tSaveFolder& folder, bool keepExisting) {
   return ::fsync(folder.fd) == 0 || errno == EINVAL;
 }
 
-// After the second stop signal: what fd takes without waiting, at most one
-// pipe buffer's worth; -1 with EAGAIN when it would wait.
-long writeWithoutWaiting(int fd, const unsigned char* bytes, std::size_t size) {
+// One write that does not wait: a regular file's, or one on a description
+// of the run's own (O_NONBLOCK); on one it shares with other processes (a
+// socket, or a pipe it could not open anew) what the descriptor takes now.
+long writeNow(int fd, const unsigned char* bytes, std::size_t size) {
+  struct stat st;
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || (flags & O_NONBLOCK) != 0 || ::fstat(fd, &st) != 0 || S_ISREG(st.st_mode)) {
+    return static_cast<long>(::write(fd, bytes, size));
+  }
+  if (S_ISSOCK(st.st_mode)) return static_cast<long>(::send(fd, bytes, size, MSG_DONTWAIT));
+  // After POLLOUT a pipe takes PIPE_BUF bytes without waiting.
   struct pollfd ready = {fd, POLLOUT, 0};
   if (::poll(&ready, 1, 0) <= 0) {
     errno = EAGAIN;
@@ -208,62 +223,53 @@ std::string baseNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool writeAll(int fd, const void* data, std::size_t size) {
+bool writeAll(int fd, const void* data, std::size_t size, int givesUpAt) {
   const unsigned char* bytes = static_cast<const unsigned char*>(data);
   std::size_t done = 0;
   while (done < size) {
-    const bool givenUp = stopSignalCount() >= 2;
-    const long n =
-        givenUp ? writeWithoutWaiting(fd, bytes + done, size - done) : stoppableCall(2, [&] {
-          return static_cast<long>(::write(fd, bytes + done, size - done));
-        });
-    if (n < 0) {
-      // A signal: the next round looks at how many stop signals came.
-      if (errno == EINTR) continue;
-      if (givenUp && errno == EAGAIN) errno = EINTR;
-      return false;
-    }
-    if (n == 0) {
+    const long n = writeNow(fd, bytes + done, size - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n == 0) {
       errno = EIO;
       return false;
+    } else if (errno == EAGAIN) {
+      if (!waitUntilReady(fd, POLLOUT, givesUpAt)) return false;
+    } else if (errno != EINTR) {
+      return false;
     }
-    done += static_cast<std::size_t>(n);
   }
   return true;
 }
 
 bool readWholeFile(const std::string& path, std::size_t maxBytes, std::vector<unsigned char>& bytes,
                    std::string& error) {
-  // Blocking: a FIFO waits for its writer.
-  const int fd = openStoppable(path, O_RDONLY);
+  const int fd = openWithoutWaiting(path, O_RDONLY);
   if (fd < 0) {
     error = path + ": " + std::strerror(errno);
     return false;
   }
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    error = path + ": it is a folder";
+  const auto failed = [&](const std::string& why) {
+    error = path + ": " + why;
     ::close(fd);
     return false;
-  }
+  };
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) return failed("it is a folder");
   bytes.clear();
   unsigned char chunk[65536];
-  for (;;) {
-    const long n =
-        stoppableCall(1, [&] { return static_cast<long>(::read(fd, chunk, sizeof chunk)); });
-    if (n < 0 && errno == EINTR && stopSignal() == 0) continue;
-    if (n < 0) {
-      error = path + ": " + std::strerror(errno);
-      ::close(fd);
-      return false;
+  // Before its writer comes a FIFO reads as empty: an end counts once data
+  // or poll showed that one came.
+  for (bool cameOnce = false;;) {
+    const long n = static_cast<long>(::read(fd, chunk, sizeof chunk));
+    if (n == 0 && cameOnce) break;
+    if (n > 0) {
+      bytes.insert(bytes.end(), chunk, chunk + n);
+    } else if ((n < 0 && errno != EAGAIN && errno != EINTR) || !waitUntilReady(fd, POLLIN, 1)) {
+      return failed(std::strerror(errno));
     }
-    if (n == 0) break;
-    bytes.insert(bytes.end(), chunk, chunk + n);
-    if (bytes.size() > maxBytes) {
-      error = path + ": more than " + std::to_string(maxBytes) + " bytes";
-      ::close(fd);
-      return false;
-    }
+    cameOnce = true;
+    if (bytes.size() > maxBytes) return failed("more than " + std::to_string(maxBytes) + " bytes");
   }
   ::close(fd);
   return true;
@@ -319,7 +325,6 @@ bool isStandardOutput(const std::string& path) {
 bool writeOutput(const std::string& path, const std::vector<unsigned char>& bytes,
                  std::string& error) {
   if (isStandardOutput(path)) {
-    std::fflush(stdout);
     if (!writeAll(STDOUT_FILENO, bytes.data(), bytes.size())) {
       error = (path == "-" ? std::string("standard output") : path) +
               ": cannot write: " + std::strerror(errno);
@@ -329,7 +334,7 @@ bool writeOutput(const std::string& path, const std::vector<unsigned char>& byte
   }
   if (isRegularOrMissing(path)) return writeFileAtomically(path, bytes, error);
   // A FIFO or a device takes the bytes as they come; there is nothing to rename.
-  const int fd = openStoppable(path, O_WRONLY);
+  const int fd = openWithoutWaiting(path, O_WRONLY);
   if (fd < 0) {
     error = path + ": cannot open: " + std::strerror(errno);
     return false;

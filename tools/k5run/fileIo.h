@@ -6,12 +6,15 @@
 #include <vector>
 
 // Files of the runner: images in, read-outs and chip files out. Every error
-// is one line naming the path. Calls that wait give up on a stop signal
-// (stopSignals.h), one that comes at any moment: a read or an open on the
-// first, a write on the second.
+// is one line naming the path. What waits (a FIFO, a pipe, a terminal) waits
+// in waitUntilReady (stopSignals.h): an open or a read gives up on the first
+// stop signal. A regular file never waits.
 
-// Writes all bytes to fd; false with errno set.
-bool writeAll(int fd, const void* data, std::size_t size);
+// Writes all bytes to fd; false with errno set. A write begun goes to its
+// end unless `givesUpAt` stop signals give up a wait (errno EINTR); what was
+// written is counted once. A descriptor the run could not open anew without
+// waiting (a socket) takes what it takes at once, then waits.
+bool writeAll(int fd, const void* data, std::size_t size, int givesUpAt = 2);
 
 // The whole file, read to its end whatever it is (a regular file, a FIFO,
 // a pipe, a device) but a folder; more than maxBytes is refused. False with

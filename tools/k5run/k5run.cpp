@@ -1,17 +1,17 @@
 // k5run: runs the actions of the Larkspur and Sorrel modules from the command
 // line, on the simulated programmer, as the programmer's host software would.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
-#include <cstdio>
 #include <string>
 
 #include "cRunner.h"
 #include "commandLine.h"
 #include "optionChecks.h"
 #include "runnerLine.h"
+#include "stopSignals.h"
 #include "tRunOptions.h"
 
 namespace {
@@ -27,10 +27,21 @@ std::string runnerFolder() {
 
 // A standard descriptor the caller closed would go to the first file the run
 // opens, and the run's output into that file: each gets /dev/null instead.
+// Output that may wait (a pipe, a terminal) gets a description of the run's
+// own without waiting: O_NONBLOCK on the caller's would reach its sharers.
 bool openStandardDescriptors() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    if (::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) != fd) return false;
+    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF &&
+        ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) != fd) {
+      return false;
+    }
+    struct stat st;
+    if (fd == STDIN_FILENO || ::fstat(fd, &st) != 0 || S_ISREG(st.st_mode)) continue;
+    const int own = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(),
+                           O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (own < 0) continue;
+    ::dup2(own, fd);
+    ::close(own);
   }
   return true;
 }
@@ -38,14 +49,13 @@ bool openStandardDescriptors() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  catchStopSignals();
   if (!openStandardDescriptors()) return kExitFailed;
   tRunOptions options;
   const int read = readCommandLine(argc, argv, options);
   if (read >= 0) return read;
   std::string error;
   if (!checkOptions(options, error)) return refuse(error);
-  // A reader that goes away makes a write fail with EPIPE, which the run reports.
-  std::signal(SIGPIPE, SIG_IGN);
   cRunner runner(options, runnerFolder());
   return runner.run();
 }

@@ -38,10 +38,12 @@ std::string shownText(const std::string& text) {
   return shown;
 }
 
+bool writeRunnerText(int fd, const std::string& text) {
+  return writeAll(fd, text.data(), text.size(), 1);
+}
+
 void sayLine(const std::string& text) {
-  const std::string line = "k5run: " + shownText(text) + "\n";
-  std::fflush(stderr);
-  writeAll(STDERR_FILENO, line.data(), line.size());
+  writeRunnerText(STDERR_FILENO, "k5run: " + shownText(text) + "\n");
 }
 
 int refuse(const std::string& text, int code) {

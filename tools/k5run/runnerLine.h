@@ -13,6 +13,10 @@ const int kExitInterrupted = 3;  // a stop signal
 // name, say) written as escapes, so that every line stays one line.
 std::string shownText(const std::string& text);
 
+// The runner's own text (a line, the progress, the summary, the help) onto
+// fd: given up at the first stop signal, which leaves what fd took at once.
+bool writeRunnerText(int fd, const std::string& text);
+
 // "k5run: " + the text, shown, as one line on standard error.
 void sayLine(const std::string& text);
 

@@ -1,87 +1,79 @@
 #include "stopSignals.h"
 
-#include <setjmp.h>
+#include <poll.h>
 #include <signal.h>
+#include <time.h>
 
 #include <cerrno>
 
 namespace {
 
-const int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+const struct {
+  int signal;
+  const char* name;
+} kStopSignals[] = {
+    {SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGQUIT, "SIGQUIT"}};
 
 volatile sig_atomic_t gFirst = 0;
 volatile sig_atomic_t gCount = 0;
-// While a stoppable call runs: the count of stop signals that ends it; 0 otherwise.
-volatile sig_atomic_t gGivesUpAt = 0;
-sigjmp_buf gGiveUp;
 
 // The stop signals are held while one is handled, so only this handler writes.
 extern "C" void onStopSignal(int signal) {
   if (gFirst == 0) gFirst = signal;
   if (gCount < 2) gCount = gCount + 1;
-  if (gGivesUpAt != 0 && gCount >= gGivesUpAt) {
-    gGivesUpAt = 0;
-    siglongjmp(gGiveUp, 1);
-  }
 }
 
-bool ignoredByTheCaller(int signal) {
-  struct sigaction current = {};
-  return sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+sigset_t stopSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const auto& s : kStopSignals) sigaddset(&set, s.signal);
+  return set;
 }
 
 }  // namespace
 
 void catchStopSignals() {
-  gFirst = 0;
-  gCount = 0;
+  // No SA_RESTART: a call that waits outside waitUntilReady (the loader's) comes back.
   struct sigaction action = {};
   action.sa_handler = onStopSignal;
-  sigemptyset(&action.sa_mask);
-  for (int s : kStopSignals) sigaddset(&action.sa_mask, s);
-  // No SA_RESTART: a call that waits comes back, and the run looks at why.
-  action.sa_flags = 0;
-  for (int s : kStopSignals) {
-    if (!ignoredByTheCaller(s)) sigaction(s, &action, nullptr);
+  action.sa_mask = stopSignals();
+  sigset_t caught;
+  sigemptyset(&caught);
+  for (const auto& s : kStopSignals) {
+    struct sigaction current = {};
+    if (sigaction(s.signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+    sigaction(s.signal, &action, nullptr);
+    sigaddset(&caught, s.signal);
   }
+  sigprocmask(SIG_UNBLOCK, &caught, nullptr);
+  signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);
 }
 
 int stopSignal() { return gFirst; }
 
-int stopSignalCount() { return gCount; }
-
-long stoppableCall(int givesUpAt, const std::function<long()>& call) {
-  // The mask is saved with the jump's place, so a jump out of the handler
-  // takes the stop signals' block with it.
-  if (sigsetjmp(gGiveUp, 1) != 0) {
-    errno = EINTR;
-    return -1;
+bool waitUntilReady(int fd, short events, int givesUpAt, int timeoutMs) {
+  // Blocked but in ppoll (`before` has them unblocked since catchStopSignals):
+  // a signal between the look at the count and the wait ends the wait
+  // instead of being missed.
+  const sigset_t stops = stopSignals();
+  sigset_t before;
+  sigprocmask(SIG_BLOCK, &stops, &before);
+  if (gCount < givesUpAt) {
+    struct pollfd ready = {fd, events, 0};
+    const struct timespec limit = {timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
+    ::ppoll(&ready, 1, timeoutMs < 0 ? nullptr : &limit, &before);
   }
-  gGivesUpAt = givesUpAt;
-  if (gCount >= givesUpAt) {
-    gGivesUpAt = 0;
-    errno = EINTR;
-    return -1;
-  }
-  const long result = call();
-  const int reason = errno;
-  gGivesUpAt = 0;
-  errno = reason;
-  return result;
+  // One that came with the readiness is handled here and counts too.
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  if (gCount < givesUpAt) return true;
+  errno = EINTR;
+  return false;
 }
 
 std::string signalName(int signal) {
-  switch (signal) {
-    case SIGINT:
-      return "SIGINT";
-    case SIGTERM:
-      return "SIGTERM";
-    case SIGHUP:
-      return "SIGHUP";
-    case SIGQUIT:
-      return "SIGQUIT";
-    default:
-      return "signal " + std::to_string(signal);
+  for (const auto& s : kStopSignals) {
+    if (s.signal == signal) return s.name;
   }
+  return "signal " + std::to_string(signal);
 }

@@ -1,31 +1,25 @@
 #ifndef STOP_SIGNALS_H
 #define STOP_SIGNALS_H
 
-#include <functional>
 #include <string>
 
-// SIGINT, SIGTERM, SIGHUP and SIGQUIT while a run lives: each is noted
-// instead of ending the process, so that the run can leave its files whole
-// and say that it was interrupted. One the caller left ignored (nohup, a
-// background job of a script) stays ignored. The first one stops what the
-// run has not begun; a second one also gives up a write that waits.
-//
-// SIGXFSZ is ignored: a write past the file-size limit fails with EFBIG,
-// which the run reports, instead of killing it half way through a save.
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT for the whole process, first thing in
+// main: each is noted instead of ending it, so that the run can leave its
+// files whole and say that it was interrupted. One the caller left ignored
+// (nohup, a script's background job) stays ignored; one it left blocked is
+// taken, also one that came before. SIGPIPE and SIGXFSZ are ignored: a write
+// to a reader that went away or past the file-size limit fails with its
+// reason, which the run reports.
 void catchStopSignals();
 
 // The number of the first stop signal; 0 while none came.
 int stopSignal();
-// How many came, counted up to two.
-int stopSignalCount();
 
-// Runs `call`, one system call that may wait (an open or read of a FIFO, a
-// write into a full pipe), so that the stop signal that gives it up ends it
-// at any moment, also one that came just before the call began: then -1
-// with errno EINTR. `givesUpAt` is the count of stop signals that gives it
-// up: 1 for what the run has not begun, 2 for a write. The call must not
-// take locks or allocate: the signal may leave it part way.
-long stoppableCall(int givesUpAt, const std::function<long()>& call);
+// The one place the run waits: until fd is ready for `events` (poll), or for
+// timeoutMs alone with fd -1. False with errno EINTR once `givesUpAt` stop
+// signals came (1 or 2), also ones that came before the call; true
+// otherwise, also after a timeout or on an error the next transfer reports.
+bool waitUntilReady(int fd, short events, int givesUpAt, int timeoutMs = -1);
 
 // "SIGINT", "SIGTERM", "SIGHUP" or "SIGQUIT"; otherwise "signal N".
 std::string signalName(int signal);

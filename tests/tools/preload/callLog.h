@@ -9,8 +9,8 @@ void readLogPath();
 
 bool logging();
 
-// Appends the line with one write(), so that runs that share the file, or
-// a call left by siglongjmp, never leave half a line.
+// Appends the line with one write(), so that runs that share the file
+// never leave half a line in it.
 void logCall(eCall call, const char* path, const char* path2, int result, int error);
 
 #endif

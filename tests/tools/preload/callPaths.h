@@ -3,8 +3,8 @@
 
 #include <limits.h>
 
-// The absolute paths a call works on, worked out without allocating: a call
-// may be left by siglongjmp from a signal handler.
+// The absolute paths a call works on, worked out without allocating: the
+// call may come from inside the allocator itself.
 struct tPath {
   char text[PATH_MAX];
 };

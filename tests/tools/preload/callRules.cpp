@@ -21,11 +21,14 @@ const int kCalls = sizeof kCallNames / sizeof kCallNames[0];
 
 // Apart from every exit code k5run has.
 const int kExitBadValue = 125;
+const int kMostSignals = 8;
 
 struct tRule {
   bool set = false;
   eCall call = cOpen;
-  int value = 0;  // the signal, or the errno
+  int value = 0;  // the errno
+  int signals[kMostSignals] = {};
+  int signalCount = 0;
   char fifo[PATH_MAX] = {};
   const char* substring = "";  // in the environment itself; "" matches any path
   std::atomic<bool> spent{false};
@@ -33,6 +36,7 @@ struct tRule {
 
 tRule gHold;
 tRule gRaise;
+tRule gRaiseAfter;
 tRule gFail;
 
 [[noreturn]] void refuse(const char* variable, const char* value, const char* why) {
@@ -98,17 +102,36 @@ void split(const char* variable, const char* value, tRule& rule, char* second) {
   rule.set = true;
 }
 
-void readRule(const char* variable, tRule& rule, int (*valueOf)(const char*), const char* what) {
+// The second field of each variable into its rule; false when it is none.
+bool readFifo(char* text, tRule& rule) {
+  appendText(rule.fifo, sizeof rule.fifo, 0, text);
+  return true;
+}
+
+// "<signal>[,<signal>...]".
+bool readSignals(char* text, tRule& rule) {
+  for (char* next = text; next != nullptr; ++rule.signalCount) {
+    char* comma = std::strchr(next, ',');
+    if (comma != nullptr) *comma = '\0';
+    if (rule.signalCount == kMostSignals) return false;
+    rule.signals[rule.signalCount] = numberBelow(next, NSIG);
+    if (rule.signals[rule.signalCount] == 0) return false;
+    next = comma != nullptr ? comma + 1 : nullptr;
+  }
+  return true;
+}
+
+bool readErrno(char* text, tRule& rule) {
+  rule.value = errnoOf(text);
+  return rule.value != 0;
+}
+
+void readRule(const char* variable, tRule& rule, bool (*read)(char*, tRule&), const char* what) {
   const char* value = std::getenv(variable);
   if (value == nullptr || value[0] == '\0') return;
   char second[PATH_MAX];
   split(variable, value, rule, second);
-  if (valueOf == nullptr) {
-    appendText(rule.fifo, sizeof rule.fifo, 0, second);
-    return;
-  }
-  rule.value = valueOf(second);
-  if (rule.value == 0) refuse(variable, value, what);
+  if (!read(second, rule)) refuse(variable, value, what);
 }
 
 bool matches(const tRule& rule, eCall call, const char* path, const char* path2) {
@@ -140,25 +163,35 @@ void hold() {
   ::close(fd);
 }
 
-int signalOf(const char* text) { return numberBelow(text, NSIG); }
+void raiseAll(const tRule& rule) {
+  for (int i = 0; i < rule.signalCount; ++i) ::raise(rule.signals[i]);
+}
 
 }  // namespace
 
 const char* callName(eCall call) { return kCallNames[call]; }
 
 void readRules() {
-  readRule("K5RUN_PRELOAD_HOLD", gHold, nullptr, "");
-  readRule("K5RUN_PRELOAD_RAISE", gRaise, signalOf, "no signal number");
-  readRule("K5RUN_PRELOAD_FAIL", gFail, errnoOf, "no errno name or number");
+  readRule("K5RUN_PRELOAD_HOLD", gHold, readFifo, "");
+  readRule("K5RUN_PRELOAD_RAISE", gRaise, readSignals, "no signal number");
+  readRule("K5RUN_PRELOAD_RAISE_AFTER", gRaiseAfter, readSignals, "no signal number");
+  readRule("K5RUN_PRELOAD_FAIL", gFail, readErrno, "no errno name or number");
 }
 
 bool ruleFor(eCall call) {
-  return (gFail.set && gFail.call == call) || (gHold.set && gHold.call == call && !gHold.spent) ||
-         (gRaise.set && gRaise.call == call && !gRaise.spent);
+  const auto waiting = [call](const tRule& rule) {
+    return rule.set && rule.call == call && !rule.spent;
+  };
+  return (gFail.set && gFail.call == call) || waiting(gHold) || waiting(gRaise) ||
+         waiting(gRaiseAfter);
 }
 
 int beforeCall(eCall call, const char* path, const char* path2) {
   if (takes(gHold, call, path, path2)) hold();
-  if (takes(gRaise, call, path, path2)) ::raise(gRaise.value);
+  if (takes(gRaise, call, path, path2)) raiseAll(gRaise);
   return matches(gFail, call, path, path2) ? gFail.value : 0;
+}
+
+void afterCall(eCall call, const char* path, const char* path2) {
+  if (takes(gRaiseAfter, call, path, path2)) raiseAll(gRaiseAfter);
 }

@@ -8,11 +8,16 @@
 //   K5RUN_PRELOAD_HOLD=<call>:<FIFO>  the first such call waits, before it is
 //     made, until the FIFO opened for reading gives a byte or its end; a
 //     signal does not end the wait.
-//   K5RUN_PRELOAD_RAISE=<call>:<signal number>  raises the signal just
-//     before the first such call.
+//   K5RUN_PRELOAD_RAISE=<call>:<signal number>[,<signal number>...]  raises
+//     the signals, one after the other, just before the first such call.
+//   K5RUN_PRELOAD_RAISE_AFTER=<call>:<signal number>[,<signal number>...]
+//     the same just after the first such call that is made, before it
+//     returns: the program takes them as a signal that comes while the call
+//     ends (a regular file's write is not interrupted, so its handler runs
+//     then).
 //   K5RUN_PRELOAD_FAIL=<call>:<errno name or number>  every such call fails
 //     with it, and is not made.
-// Held, raised and failed in that order.
+// Held, raised and failed in that order; raised after, once made.
 enum eCall { cFchmod, cFsync, cRename, cLink, cUnlink, cFlock, cOpen, cRead, cWrite, cFstat };
 
 // The calls K5RUN_PRELOAD_LOG records (callLog.h): all but open, read, write and fstat.
@@ -32,5 +37,8 @@ bool ruleFor(eCall call);
 // Just before the real call on path (and path2, or null): holds it, raises
 // the signal. The errno the call fails with instead of being made, or 0.
 int beforeCall(eCall call, const char* path, const char* path2);
+
+// Just after the real call was made: raises the signals.
+void afterCall(eCall call, const char* path, const char* path2);
 
 #endif

@@ -62,7 +62,7 @@ __attribute__((constructor)) void startPreload() {
 bool watched(eCall call) { return (logging() && isLogged(call)) || ruleFor(call); }
 
 // The call on its paths, worked out already: held, raised or failed as the
-// rules say, and logged when it was made. errno is the program's again
+// rules say, and logged and raised after when it was made. errno is the program's again
 // before the real call and after the library's own work.
 template <typename Made>
 auto caught(eCall call, int savedErrno, const char* path, const char* path2, Made made)
@@ -76,6 +76,7 @@ auto caught(eCall call, int savedErrno, const char* path, const char* path2, Mad
   const auto result = made();
   const int error = errno;
   if (isLogged(call)) logCall(call, path, path2, result < 0 ? -1 : 0, error);
+  afterCall(call, path, path2);
   errno = error;
   return result;
 }
