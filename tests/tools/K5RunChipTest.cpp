@@ -292,24 +292,38 @@ TEST_F(K5RunChip, MeasuredVccMustLieInItsWindow) {
             (std::vector<std::string>{"module: Continuity Test disabled",
                                       "message 484: measured Vcc outside the window 2.5-5.0 V"}));
 
-  // The module read nothing of the chip: no mismatch is made up for it, and
-  // the summary names the measured Vcc and the window.
+  // The module read nothing of the chip, nor wrote to it: no mismatch is
+  // made up for it, and the summary names the measured Vcc, the window and
+  // what the action did not do.
+  const std::vector<unsigned char> chip = fileBytes(path("k5chip.bin"));
+  const std::string window3000 =
+      "the measured Vcc, 5000 mV (--sense-vcc), is outside the window 3000 mV (--vcc-window): ";
+  const std::string error3000 =
+      "measured Vcc 5000 mV outside the window 3000 mV; 3003: the action failed";
   const struct {
     std::vector<std::string> args;
     std::string cause;
     std::string error;
   } cases[] = {
       {{"blank", "--measure-vcc", "--vcc-window", "3000"},
-       "the measured Vcc, 5000 mV (--sense-vcc), is outside the window 3000 mV (--vcc-window): "
-       "the module did not read the chip",
-       "measured Vcc 5000 mV outside the window 3000 mV; 3003: the action failed"},
+       window3000 + "the module did not read the chip",
+       error3000},
       {{"verify", "image.bin", "--measure-vcc", "--sense-vcc", "1000", "--vcc-window", "2500-5000"},
        "the measured Vcc, 1000 mV (--sense-vcc), is outside the window 2500-5000 mV "
        "(--vcc-window): the module did not read the chip",
        "measured Vcc 1000 mV outside the window 2500-5000 mV; 3003: the action failed"},
+      {{"program", "image.bin", "--erase", "--measure-vcc", "--vcc-window", "3000"},
+       window3000 + "the module did not program the chip",
+       error3000},
+      {{"erase", "--measure-vcc", "--vcc-window", "3000"},
+       window3000 + "the module did not erase the chip",
+       error3000},
+      {{"erase", "--blank-check", "--measure-vcc", "--vcc-window", "3000"},
+       window3000 + "the module did not erase the chip",
+       error3000},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.args[0]);
+    SCOPED_TRACE(testing::PrintToString(c.args));
     const tRunResult r = run(c.args);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.summaryAll("mismatch"), std::vector<std::string>{});
@@ -317,6 +331,7 @@ TEST_F(K5RunChip, MeasuredVccMustLieInItsWindow) {
     EXPECT_EQ(r.summaryAll("cause"), std::vector<std::string>{c.cause});
     EXPECT_EQ(r.summaryAll("error"), std::vector<std::string>{c.error});
     EXPECT_EQ(r.lastLine(), "k5run: failed");
+    EXPECT_EQ(fileBytes(path("k5chip.bin")), chip);
   }
 }
 

@@ -99,6 +99,23 @@ TEST_F(K5RunFile, FifoDeviceAndStandardOutputTakeTheBytes) {
   EXPECT_EQ(err.back(), "k5run: ok");
   EXPECT_NE(std::find(err.begin(), err.end(), "wrote:      standard output, 2048 bytes"),
             err.end());
+  // Standard output by a name of its own, a file here, takes the bytes as "-"
+  // does, the summary going to standard error (the times of the wall clock
+  // aside).
+  const tRunResult named = run({"read", "/dev/stdout", "--chip", "chip.bin"});
+  EXPECT_EQ(named.exitCode, 0) << named.err;
+  EXPECT_EQ(std::vector<unsigned char>(named.out.begin(), named.out.end()), chip);
+  const auto withoutWallTimes = [](std::vector<std::string> lines) {
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [](const std::string& l) { return l.rfind("wall time:", 0) == 0; }),
+                lines.end());
+    return lines;
+  };
+  std::vector<std::string> expected = withoutWallTimes(out.shown());
+  std::replace(expected.begin(), expected.end(),
+               std::string("wrote:      standard output, 2048 bytes"),
+               std::string("wrote:      /dev/stdout, 2048 bytes"));
+  EXPECT_EQ(withoutWallTimes(named.shown()), expected);
   EXPECT_EQ(folderEntries(mFolder), (std::set<std::string>{".", "..", "chip.bin", "out.fifo"}));
 }
 
@@ -376,7 +393,8 @@ TEST_F(K5RunFile, TextImagesAreRefused) {
 // Standard output or error on the chip file or the image (a shell's >> or
 // 2>>), and OUT naming the chip file by another name, before that file is
 // there, are refused before anything runs: the chip and the image stay as
-// they were. With standard error on the chip the refusal has no line.
+// they were. With standard error on the chip or the image no refusal has a
+// line, whatever else is wrong with the command.
 TEST_F(K5RunFile, NoOutputGoesOntoTheChipFileOrTheImage) {
   writeChipFile("chip.bin", 1024);
   writeBytes(path("image.bin"), imagePattern(2048, 3));
@@ -418,6 +436,36 @@ TEST_F(K5RunFile, NoOutputGoesOntoTheChipFileOrTheImage) {
        "",
        {"read", "./k5chip.bin"},
        "k5run: cannot write ./k5chip.bin: it is the chip file"},
+      {"OUT is the chip, progress onto the chip",
+       2,
+       "chip.bin",
+       {"read", "./chip.bin", "--chip", "chip.bin"},
+       ""},
+      {"a missing image, progress onto the chip",
+       2,
+       "chip.bin",
+       {"program", "missing.bin", "--chip", "chip.bin"},
+       ""},
+      {"a Vcc outside the chip's, progress onto the chip",
+       2,
+       "chip.bin",
+       {"blank", "--vcc", "9", "--chip", "chip.bin"},
+       ""},
+      {"a Vcc that is no number, progress onto the chip",
+       2,
+       "chip.bin",
+       {"blank", "--vcc", "5V", "--chip", "chip.bin"},
+       ""},
+      {"OUT in a missing folder, progress onto the chip",
+       2,
+       "chip.bin",
+       {"read", "no/o.bin", "--chip", "chip.bin"},
+       ""},
+      {"a VPP outside the chip's, progress onto the image",
+       2,
+       "image.bin",
+       {"program", "image.bin", "--vpp", "4"},
+       ""},
       {"OUT links to a chip file not there yet",
        0,
        "",

@@ -106,6 +106,17 @@ TEST_F(K5RunInput, BadInputExitsTwoWithOneLineAndWritesNothing) {
       {"option given twice",
        {"blank", "--chip", "chip.bin", "--chip=out.bin"},
        "k5run: --chip is given twice"},
+      {"flag given twice",
+       {"program", "image.bin", "--chip", "chip.bin", "--erase", "--erase"},
+       "k5run: --erase is given twice"},
+      {"flag before and after the command, by both its names",
+       {"-v", "blank", "--chip", "chip.bin", "--verbose"},
+       "k5run: --verbose is given twice"},
+      {"help given a value", {"--help=x"}, "k5run: --help takes no value"},
+      {"help of a command given a value",
+       {"blank", "-h=1", "--chip", "chip.bin"},
+       "k5run: -h takes no value"},
+      {"version given a value", {"--version=x"}, "k5run: --version takes no value"},
       {"option before and after the command",
        {"--range", "0-5", "read", "out.bin", "--chip", "chip.bin", "--range", "0-5"},
        "k5run: --range is given twice"},
@@ -161,6 +172,10 @@ TEST_F(K5RunInput, BadInputExitsTwoWithOneLineAndWritesNothing) {
        {"--module", "./none.so", "program", "image.bin", "--chip", "chip.bin"},
        "k5run: cannot load module ./none.so: ./none.so: cannot open shared object file: No such "
        "file or directory"},
+      {"missing module without a slash",
+       {"--module", "none.so", "program", "image.bin", "--chip", "chip.bin"},
+       "k5run: cannot load module ./none.so: ./none.so: cannot open shared object file: No such "
+       "file or directory"},
       {"program past 16-bit byte addresses",
        {"program", "image.bin", "--chip", "big.chip", "--memory-size", "0x10000", "--range",
         "0x8000-0xBFFF"},
@@ -190,6 +205,12 @@ TEST_F(K5RunInput, BadInputExitsTwoWithOneLineAndWritesNothing) {
       {"bad number",
        {"program", "image.bin", "--chip", "chip.bin", "--vcc", "5V"},
        "k5run: --vcc: '5V' is not a number from 0 to 30000"},
+      {"negative number",
+       {"program", "image.bin", "--chip", "chip.bin", "--vcc", "-1"},
+       "k5run: --vcc: '-1' is not a number from 0 to 30000"},
+      {"negative memory size before the command",
+       {"--memory-size", "-5", "blank", "--chip", "chip.bin"},
+       "k5run: --memory-size: '-5' is not a number from 1 to 65536"},
       {"page size not a power of two",
        {"program", "image.bin", "--chip", "chip.bin", "--page-size", "48"},
        "k5run: --page-size: '48' is not a power of two from 1 to 256"},
@@ -298,6 +319,18 @@ TEST_F(K5RunInput, ACommandRunsOnlyOnTheModuleThatCarriesIt) {
   }
   EXPECT_EQ(fileBytes(path("chip.bin")), chip);
   EXPECT_EQ(folderEntries(mFolder), before);
+}
+
+// A module file given without a slash is that file, not a name for the
+// library search; the summary names it by its path.
+TEST_F(K5RunInput, AModuleFileInTheCurrentFolderIsLoaded) {
+  const std::string runner = LS_K5RUN_PATH;
+  const std::string larkspur = runner.substr(0, runner.rfind('/')) + "/liblarkspur.so";
+  ASSERT_EQ(::symlink(larkspur.c_str(), path("mine.so").c_str()), 0);
+  const tRunResult r = run({"--module", "mine.so", "continuity"});
+  EXPECT_EQ(r.exitCode, 0) << r.described();
+  EXPECT_EQ(r.summary("module"), "Larkspur (./mine.so)");
+  EXPECT_EQ(r.lastLine(), "k5run: ok");
 }
 
 // Voltages outside what the chip model states it takes are refused before

@@ -333,10 +333,15 @@ TEST_F(K5RunOutput, DoubleDashEndsTheOptions) {
   writeBytes(path("-image.bin"), image);
   const tRunResult program = run({"program", "--chip", "t.chip", "--", "-image.bin"});
   ASSERT_EQ(program.exitCode, 0) << program.described();
+  // Only the first "--" ends the options: a second one, next to it or not, is
+  // an argument, the file "--".
+  writeBytes(path("--"), image);
   const std::vector<std::vector<std::string>> verifies = {
       {"--chip", "t.chip", "--", "verify", "-image.bin"},
       {"--chip", "t.chip", "verify", "--", "-image.bin"},
       {"verify", "--chip=t.chip", "-v", "--", "-image.bin"},
+      {"--chip", "t.chip", "verify", "--", "--"},
+      {"--chip", "t.chip", "--", "verify", "--"},
   };
   for (const std::vector<std::string>& args : verifies) {
     SCOPED_TRACE(testing::PrintToString(args));
@@ -472,7 +477,8 @@ TEST_F(K5RunOutput, NoSignalKillsARunWhoseOutputCannotBeWritten) {
 }
 
 // Binary bytes are not for a terminal: read - onto one is refused before
-// anything runs; a file as OUT is read as usual.
+// anything runs, and so is an OUT that names a terminal, with standard output
+// a file; a file as OUT is read as usual.
 TEST_F(K5RunOutput, ReadToATerminalIsRefused) {
   writeChipFile("chip.bin", 1024);
   // Standard output on the terminal too.
@@ -484,6 +490,16 @@ TEST_F(K5RunOutput, ReadToATerminalIsRefused) {
   EXPECT_EQ(terminalLines(refused.err),
             std::vector<std::string>{"k5run: standard output is a terminal: name a file as OUT, "
                                      "or redirect standard output"});
+  mBeforeExec = nullptr;
+  // The run's own terminal, by its general name and through a link to it.
+  for (const std::string out : {"/dev/tty", "/dev/stderr"}) {
+    SCOPED_TRACE(out);
+    const tRunResult named = runOnTerminal({"read", out, "--chip", "chip.bin"}, 80);
+    EXPECT_EQ(named.exitCode, 2);
+    EXPECT_EQ(terminalLines(named.err),
+              std::vector<std::string>{"k5run: " + out + " is a terminal: name a file as OUT"});
+    EXPECT_EQ(named.out, "");
+  }
   const tRunResult file = runOnTerminal({"read", "out.bin", "--chip", "chip.bin"}, 80);
   EXPECT_EQ(file.exitCode, 0) << file.err;
   EXPECT_EQ(fileBytes(path("out.bin")), chipBytes(path("chip.bin")));
@@ -503,6 +519,21 @@ TEST_F(K5RunOutput, ControlCharactersInNamesStayOnTheirLine) {
   EXPECT_EQ(refused.errLines(),
             std::vector<std::string>{"k5run: chip file no\\x1B[2Jfolder/c.bin: folder "
                                      "no\\x1B[2Jfolder: No such file or directory"});
+  // C1 controls (U+0080-U+009F) are escaped as their UTF-8 bytes; other
+  // characters past ASCII, a no-break space (U+00A0) among them, are not.
+  const std::string c1Name = "csi\xC2\x9B"
+                             "2J\xC2\x85next\xC2\xA0\xC3\xA9\xC2.chip";
+  const std::string c1Shown = "csi\\xC2\\x9B2J\\xC2\\x85next\xC2\xA0\xC3\xA9\xC2.chip";
+  const tRunResult c1 = run({"program", "image.bin", "--chip", c1Name});
+  EXPECT_EQ(c1.exitCode, 0) << c1.err;
+  EXPECT_EQ(c1.summary("saved"), c1Shown);
+  const tRunResult c1Refused = run({"read", "out.bin", "--chip",
+                                    "no\xC2\x9B"
+                                    "2J/c.bin"});
+  EXPECT_EQ(c1Refused.exitCode, 2);
+  EXPECT_EQ(c1Refused.errLines(),
+            std::vector<std::string>{"k5run: chip file no\\xC2\\x9B2J/c.bin: folder "
+                                     "no\\xC2\\x9B2J: No such file or directory"});
 }
 
 }  // namespace

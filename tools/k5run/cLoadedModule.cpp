@@ -9,38 +9,30 @@ cLoadedModule::~cLoadedModule() { unload(); }
 
 bool cLoadedModule::load(const std::string& path, std::string& error) {
   unload();
+  const std::string reason = loaded(path);
+  if (reason.empty()) return true;
+  error = "cannot load module " + path + ": " + reason;
+  unload();
+  return false;
+}
+
+std::string cLoadedModule::loaded(const std::string& path) {
   mHandle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (mHandle == nullptr) {
     const char* reason = ::dlerror();
-    error = "cannot load module " + path + ": " + (reason != nullptr ? reason : "unknown error");
-    return false;
+    return reason != nullptr ? reason : "unknown error";
   }
   tModuleInit init = reinterpret_cast<tModuleInit>(::dlsym(mHandle, "moduleInit"));
   mDone = reinterpret_cast<tModuleDone>(::dlsym(mHandle, "moduleDone"));
-  if (init == nullptr || mDone == nullptr) {
-    error = "cannot load module " + path + ": it has no moduleInit and moduleDone";
-    unload();
-    return false;
-  }
+  if (init == nullptr || mDone == nullptr) return "it has no moduleInit and moduleDone";
   try {
-    if (init(&mMpde, &mProvider, "k5run") != 1 || mProvider == nullptr) {
-      error = "cannot load module " + path + ": moduleInit failed";
-      unload();
-      return false;
-    }
+    if (init(&mMpde, &mProvider, "k5run") != 1 || mProvider == nullptr) return "moduleInit failed";
   } catch (const std::string& text) {
-    error = "cannot load module " + path + ": " + text;
-    unload();
-    return false;
+    return text;
   }
   // The module base comes first in the provider, so it shares the provider's address.
   mSlots = dynamic_cast<cScaffoProvider*>(reinterpret_cast<cAbstractModule*>(mProvider));
-  if (mSlots == nullptr) {
-    error = "cannot load module " + path + ": its provider has no slot interface";
-    unload();
-    return false;
-  }
-  return true;
+  return mSlots == nullptr ? "its provider has no slot interface" : "";
 }
 
 void cLoadedModule::unload() {

@@ -31,6 +31,9 @@ private:
   typedef int (*tModuleInit)(cMPDE*, cK5AlgoProvider**, std::string);
   typedef int (*tModuleDone)(cK5AlgoProvider**);
 
+  // "" once loaded; otherwise why not, with what is loaded left for unload.
+  std::string loaded(const std::string& path);
+
   cMPDE mMpde;
   void* mHandle = nullptr;
   tModuleDone mDone = nullptr;

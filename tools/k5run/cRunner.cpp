@@ -1,5 +1,6 @@
 #include "cRunner.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,6 +61,18 @@ bool isFolder(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The read-out is binary: no terminal takes it.
+bool isTerminal(const std::string& out, bool standardOutput) {
+  if (standardOutput) return ::isatty(STDOUT_FILENO) == 1;
+  // Only a device is opened to ask: a FIFO's reader would take the open and close as its end.
+  struct stat st;
+  if (::stat(out.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+  const int fd = ::open(out.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const bool terminal = fd >= 0 && ::isatty(fd) == 1;
+  if (fd >= 0) ::close(fd);
+  return terminal;
+}
+
 // The objcopy input name of a text image format.
 std::string objcopyName(const std::string& format) {
   return format == "Intel HEX" ? "ihex" : "srec";
@@ -96,12 +109,6 @@ bool isReadLimitNote(const std::string& text) {
   return text.size() > tail.size() &&
          text.compare(text.size() - tail.size(), tail.size(), tail) == 0 &&
          text.find("more than ") != std::string::npos;
-}
-
-// "5000 mV", "2240-5460 mV".
-std::string mvText(std::uint32_t low, std::uint32_t high) {
-  return (low == high ? std::to_string(low) : std::to_string(low) + "-" + std::to_string(high)) +
-         " mV";
 }
 
 // What went wrong in one action, in words; "" when nothing did. An action
@@ -142,7 +149,6 @@ cRunner::cRunner(const tRunOptions& options, const std::string& runnerFolder)
       mChipViolations(0),
       mProbeViolations(0),
       mInterruptedBy(0),
-      mQuiet(false),
       mSummary(stdout) {}
 
 cRunner::~cRunner() = default;
@@ -152,24 +158,19 @@ int cRunner::run() {
   std::string error;
   const bool checked = check(error);
   if (stopSignal() != 0) return interrupted();
-  if (!checked) return refused(error);
+  if (!checked) return refuse(error);
   const int taken = takeChip(error);
   if (stopSignal() != 0) return interrupted();
-  if (taken != kExitOk) return refused(error, taken);
+  if (taken != kExitOk) return refuse(error, taken);
   mPlan = planActions(mOptions, mWords, mImage);
   setUpSimulator();
   cProgressView view(stderr, ::isatty(STDERR_FILENO) == 1, mOptions.verbose);
   const bool loaded = runModule(view, error);
   if (mResults.empty() && stopSignal() != 0) return interrupted();
-  if (!loaded) return refused(error);
+  if (!loaded) return refuse(error);
   collectViolations();
   saveFiles();
   return report();
-}
-
-int cRunner::refused(const std::string& error, int code) const {
-  if (!mQuiet) sayLine(error);
-  return code;
 }
 
 // Before any action ran: nothing to report but that.
@@ -184,72 +185,37 @@ bool cRunner::check(std::string& error) {
   mModule = chosenModule(mOptions, mRunnerFolder);
   if (mOptions.onChip() && !checkChipPath(error)) return false;
   if (mOptions.command == tRunOptions::cmdRead && !checkOut(error)) return false;
-  if (mOptions.withImage() && !readImage(error)) return false;
-  return checkStreams(error);
+  return !mOptions.withImage() || readImage(error);
 }
 
 bool cRunner::checkChipPath(std::string& error) const {
   std::string reason;
-  if (!folderExists(mOptions.chipPath, reason)) {
-    error = "chip file " + reason;
-    return false;
-  }
+  if (!folderExists(mOptions.chipPath, reason)) return refusal(error, "chip file " + reason);
   if (isFolder(mOptions.chipPath)) {
-    error = "chip file " + mOptions.chipPath + " is a folder";
-    return false;
+    return refusal(error, "chip file " + mOptions.chipPath + " is a folder");
   }
   if (mOptions.changesChip() && !replaceable(mOptions.chipPath, reason)) {
-    error = "cannot save the chip: " + reason;
-    return false;
+    return refusal(error, "cannot save the chip: " + reason);
   }
   return true;
 }
 
 bool cRunner::checkOut(std::string& error) {
   const std::string& out = mOptions.file;
-  if (isFolder(out)) {
-    error = "cannot write " + out + ": it is a folder";
-    return false;
-  }
+  if (isFolder(out)) return refusal(error, "cannot write " + out + ": it is a folder");
   const bool standardOutput = isStandardOutput(out);
   if (!standardOutput && sameFile(identityOf(out), identityOf(mOptions.chipPath))) {
-    error = "cannot write " + out + ": it is the chip file";
-    return false;
+    return refusal(error, "cannot write " + out + ": it is the chip file");
   }
-  if (standardOutput && ::isatty(STDOUT_FILENO) == 1) {
-    error = "standard output is a terminal: name a file as OUT, or redirect standard output";
-    return false;
+  if (isTerminal(out, standardOutput)) {
+    return refusal(error, standardOutput
+                              ? "standard output is a terminal: name a file as OUT, or redirect "
+                                "standard output"
+                              : out + " is a terminal: name a file as OUT");
   }
-  if (!outputIsWritable(out, error)) {
-    error = "cannot write " + error;
-    return false;
-  }
+  if (!outputIsWritable(out, error)) return refusal(error, "cannot write " + error);
   // The read-out has standard output to itself.
   if (standardOutput) mSummary = stderr;
-  return true;
-}
-
-// Standard output and error are written all through the run: neither may
-// be the chip file or the image. Standard error on one of them takes no
-// line either: the run refuses without a word.
-bool cRunner::checkStreams(std::string& error) {
-  const struct {
-    int fd;
-    const char* name;
-  } streams[] = {{STDERR_FILENO, "standard error"}, {STDOUT_FILENO, "standard output"}};
-  for (const auto& stream : streams) {
-    const tFileIdentity written = identityOfFd(stream.fd);
-    if (!written.regular) continue;
-    if (mOptions.onChip() && sameFile(written, identityOf(mOptions.chipPath))) {
-      error = std::string(stream.name) + " is the chip file " + mOptions.chipPath;
-    } else if (mOptions.withImage() && sameFile(written, identityOf(mOptions.file))) {
-      error = std::string(stream.name) + " is the image " + mOptions.file;
-    } else {
-      continue;
-    }
-    mQuiet = stream.fd == STDERR_FILENO;
-    return false;
-  }
   return true;
 }
 
@@ -257,18 +223,14 @@ bool cRunner::checkStreams(std::string& error) {
 bool cRunner::readImage(std::string& error) {
   std::string reason;
   if (!readWholeFile(mOptions.file, kLargestImage, mImage, reason)) {
-    error = "cannot read image " + reason;
-    return false;
+    return refusal(error, "cannot read image " + reason);
   }
-  if (mImage.empty()) {
-    error = "image " + mOptions.file + " is empty";
-    return false;
-  }
+  if (mImage.empty()) return refusal(error, "image " + mOptions.file + " is empty");
   const std::string format = textImageFormat(mImage);
   if (!format.empty()) {
-    error = mOptions.file + " reads as " + format + "; k5run takes raw binary images (objcopy -I " +
-            objcopyName(format) + " -O binary makes one)";
-    return false;
+    return refusal(error, mOptions.file + " reads as " + format +
+                              "; k5run takes raw binary images (objcopy -I " + objcopyName(format) +
+                              " -O binary makes one)");
   }
   return true;
 }
@@ -314,9 +276,9 @@ bool cRunner::loadChip(std::uint32_t newChipWords, std::string& error) {
 bool cRunner::checkGeometry(std::string& error) const {
   const bool existing = mSocket->chipFileExisted();
   if (existing && mOptions.memorySizeGiven && mOptions.settings.memorySize != mWords) {
-    error = "--memory-size " + std::to_string(mOptions.settings.memorySize) + ": chip file " +
-            mOptions.chipPath + " holds " + countText(mWords, "word");
-    return false;
+    return refusal(error, "--memory-size " + std::to_string(mOptions.settings.memorySize) +
+                              ": chip file " + mOptions.chipPath + " holds " +
+                              countText(mWords, "word"));
   }
   if (mOptions.command != tRunOptions::cmdProgram) return true;
   const std::uint32_t page = mOptions.settings.pageSize;
@@ -324,14 +286,12 @@ bool cRunner::checkGeometry(std::string& error) const {
   const std::string memory =
       existing ? "chip file " + mOptions.chipPath : "--memory-size " + std::to_string(mWords);
   if (page > bytes) {
-    error = memory + ": " + countText(bytes, "byte") + " are less than one " +
-            std::to_string(page) + "-byte page";
-    return false;
+    return refusal(error, memory + ": " + countText(bytes, "byte") + " are less than one " +
+                              std::to_string(page) + "-byte page");
   }
   if (bytes % page != 0) {
-    error = memory + ": " + countText(bytes, "byte") + " are no whole number of " +
-            std::to_string(page) + "-byte pages (--page-size)";
-    return false;
+    return refusal(error, memory + ": " + countText(bytes, "byte") + " are no whole number of " +
+                              std::to_string(page) + "-byte pages (--page-size)");
   }
   return true;
 }
@@ -566,7 +526,9 @@ void cRunner::compareWithChip(const tPlannedAction& action, tActionResult& resul
         {"cause", "the measured Vcc, " + mvText(mOptions.sensedVcc, mOptions.sensedVcc) +
                       " (--sense-vcc), is outside the window " +
                       mvText(mOptions.settings.vccLower, mOptions.settings.vccUpper) +
-                      " (--vcc-window): the module did not read the chip"});
+                      " (--vcc-window): the module did not " +
+                      (action.type == aatProg || action.type == aatErase ? action.name : "read") +
+                      " the chip"});
     return;
   }
   tExpectedContent expected;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "commandWords.h"
+#include "optionChecks.h"
 #include "runnerLine.h"
 #include "textParsing.h"
 
@@ -88,22 +89,13 @@ bool number(const std::string& option, const std::string& text, std::uint64_t lo
 bool areasOf(const std::string& text, std::uint32_t& areas) {
   if (text.empty()) return true;
   std::uint32_t result = 0;
-  std::string::size_type start = 0;
-  for (;;) {
-    const std::string::size_type comma = text.find(',', start);
-    const std::string name =
-        text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    if (name == "main") {
-      result |= tHoltekSettings::kAreaMain;
-    } else if (name == "info") {
-      result |= tHoltekSettings::kAreaInfo;
-    } else if (name == "lock") {
-      result |= tHoltekSettings::kAreaLock;
-    } else {
-      return badValue("--areas", text, "a list of main, info and lock");
-    }
-    if (comma == std::string::npos) break;
-    start = comma + 1;
+  for (const std::string& name : listParts(text)) {
+    std::uint32_t area = 0;
+    if (name == "main") area = tHoltekSettings::kAreaMain;
+    if (name == "info") area = tHoltekSettings::kAreaInfo;
+    if (name == "lock") area = tHoltekSettings::kAreaLock;
+    if (area == 0) return badValue("--areas", text, "a list of main, info and lock");
+    result |= area;
   }
   areas = result;
   return true;
@@ -301,6 +293,7 @@ int readCommandLine(int argc, char** argv, R& options) {
     // The words were checked; a refusal here is one the check does not know.
     return refuse(e.what());
   }
+  if (!checkStreams(options, error)) return error.empty() ? kExitBadInput : refuse(error);
   return convert(texts, options) ? -1 : kExitBadInput;
 }
 

@@ -2,7 +2,10 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cctype>
 #include <set>
+
+#include "runnerLine.h"
 
 namespace {
 
@@ -30,8 +33,13 @@ const CLI::Option* anyOption(const CLI::App& app, const std::string& name) {
 
 bool takesValue(const CLI::Option* o) { return o != nullptr && o->get_expected_min() > 0; }
 
+bool isValue(const std::string& word) {
+  return !looksLikeOption(word) || std::isdigit(static_cast<unsigned char>(word[1])) != 0;
+}
+
 // The words after the program's name. An option that takes a value takes the
-// next word unless it is "--" or looks like an option itself.
+// next word unless it is "--" or looks like an option itself (a negative
+// number is a value: its own check refuses it).
 tWords wordsOf(const CLI::App& app, const std::vector<std::string>& given) {
   tWords words;
   bool optionsEnded = false;
@@ -49,7 +57,7 @@ tWords wordsOf(const CLI::App& app, const std::vector<std::string>& given) {
       w.text.erase(equals);
       w.withValue = true;
     } else if (w.option && takesValue(anyOption(app, w.text)) && i + 1 < given.size() &&
-               !looksLikeOption(given[i + 1])) {
+               isValue(given[i + 1])) {
       w.value = given[++i];
       w.withValue = true;
     }
@@ -58,10 +66,12 @@ tWords wordsOf(const CLI::App& app, const std::vector<std::string>& given) {
   return words;
 }
 
-bool named(const tWords& words, const CLI::Option* option) {
-  return option != nullptr && std::any_of(words.begin(), words.end(), [option](const tWord& w) {
-           return w.option && option->check_name(w.text);
-         });
+// The first word that names the option, given a value if `withValue`; nullptr when none does.
+const tWord* naming(const tWords& words, const CLI::Option* option, bool withValue = false) {
+  const auto at = std::find_if(words.begin(), words.end(), [option, withValue](const tWord& w) {
+    return w.option && option->check_name(w.text) && (w.withValue || !withValue);
+  });
+  return at == words.end() ? nullptr : &*at;
 }
 
 std::string seeHelp(const CLI::App& command) {
@@ -78,15 +88,10 @@ std::string optionsLine(const CLI::App& app, const CLI::App& command, const tWor
       return w.text + " is not an option of " + command.get_name() + seeHelp(command);
     }
     if (o == nullptr) return "unknown option " + w.text + seeHelp(command);
-    if (!takesValue(o)) {
-      if (w.withValue) return w.text + " takes no value";
-    } else if (!w.withValue) {
-      return w.text + " needs a value";
-    } else if (w.value.empty()) {
-      return w.text + ": the value is empty";
-    } else if (!seen.insert(o).second) {
-      return w.text + " is given twice";
-    }
+    if (!takesValue(o) && w.withValue) return w.text + " takes no value";
+    if (takesValue(o) && !w.withValue) return w.text + " needs a value";
+    if (w.withValue && w.value.empty()) return w.text + ": the value is empty";
+    if (!seen.insert(o).second) return w.text + " is given twice";
   }
   return "";
 }
@@ -127,23 +132,23 @@ bool commandWords(const CLI::App& app, const std::vector<std::string>& given,
     // An unknown option before it may have been meant to take it as its value.
     const auto unknown = std::find_if(
         all.begin(), at, [&app](const tWord& w) { return anyOption(app, w.text) == nullptr; });
-    error = unknown != at ? "unknown option " + unknown->text + " (see k5run --help)"
-                          : "unknown command '" + at->text + "' (see k5run --help)";
-    return false;
+    return refusal(error, unknown != at ? "unknown option " + unknown->text + " (see k5run --help)"
+                                        : "unknown command '" + at->text + "' (see k5run --help)");
   }
-  if (named(all, app.get_help_ptr())) {
+  for (const CLI::Option* flag : {app.get_help_ptr(), app.get_version_ptr()}) {
+    if (const tWord* w = naming(all, flag, true))
+      return refusal(error, w->text + " takes no value");
+  }
+  if (naming(all, app.get_help_ptr()) != nullptr) {
     words = {"--help"};
     if (command != nullptr) words.insert(words.begin(), command->get_name());
     return true;
   }
-  if (named(all, app.get_version_ptr())) {
+  if (naming(all, app.get_version_ptr()) != nullptr) {
     words = {"--version"};
     return true;
   }
-  if (command == nullptr) {
-    error = "no command given (see k5run --help)";
-    return false;
-  }
+  if (command == nullptr) return refusal(error, "no command given (see k5run --help)");
   std::vector<std::string> options = {command->get_name()};
   std::vector<std::string> arguments;
   for (auto w = all.begin(); w != all.end(); ++w) {

@@ -53,7 +53,8 @@ tModuleChoice chosenModule(const tRunOptions& options, const std::string& runner
   tModuleChoice choice;
   const std::string module =
       options.module.empty() ? defaultModule(options.command) : options.module;
-  choice.path = module;
+  // A path, even without a slash: dlopen would search the libraries for "mine.so".
+  choice.path = module.find('/') == std::string::npos ? "./" + module : module;
   for (const tKnownModule& known : kKnownModules) {
     if (module == known.name) {
       choice.path = runnerFolder + "/" + known.file;

@@ -1,40 +1,32 @@
 #include "optionChecks.h"
 
+#include <unistd.h>
+
 #include "cK5HoltekChip.h"
+#include "fileIdentity.h"
 #include "moduleCommands.h"
+#include "runnerLine.h"
+#include "summaryText.h"
 
 namespace {
 
 typedef cK5HoltekChip C;
 
-std::string mvRange(std::uint32_t low, std::uint32_t high) {
-  return std::to_string(low) + "-" + std::to_string(high) + " mV";
-}
-
-bool inside(std::uint32_t value, std::uint32_t low, std::uint32_t high) {
-  return value >= low && value <= high;
+// A value (low == high) or a window against the chip's range `what`.
+bool within(const std::string& option, std::uint32_t low, std::uint32_t high, std::uint32_t min,
+            std::uint32_t max, const std::string& what, std::string& error) {
+  if (low >= min && high <= max) return true;
+  return refusal(error, option + ": " + mvText(low, high) + (low == high ? " is" : " reaches") +
+                            " outside the chip's " + what + " " + mvText(min, max));
 }
 
 // The settings against the ranges the chip states, before anything is powered.
 bool checkVoltages(const tHoltekSettings& s, std::string& error) {
-  if (!inside(s.fixedVcc, C::kVccMinMv, C::kVccMaxMv)) {
-    error = "--vcc: " + std::to_string(s.fixedVcc) + " mV is outside the chip's operating Vcc " +
-            mvRange(C::kVccMinMv, C::kVccMaxMv);
-    return false;
-  }
-  if (!inside(s.vccLower, C::kMeasuredVccMinMv, C::kMeasuredVccMaxMv) ||
-      !inside(s.vccUpper, C::kMeasuredVccMinMv, C::kMeasuredVccMaxMv)) {
-    error = "--vcc-window: " + mvRange(s.vccLower, s.vccUpper) +
-            " reaches outside the chip's measured-Vcc window " +
-            mvRange(C::kMeasuredVccMinMv, C::kMeasuredVccMaxMv);
-    return false;
-  }
-  if (!inside(s.vpp, C::kVppMinMv, C::kVppMaxMv)) {
-    error = "--vpp: " + std::to_string(s.vpp) + " mV is outside the chip's VPP range " +
-            mvRange(C::kVppMinMv, C::kVppMaxMv);
-    return false;
-  }
-  return true;
+  return within("--vcc", s.fixedVcc, s.fixedVcc, C::kVccMinMv, C::kVccMaxMv, "operating Vcc",
+                error) &&
+         within("--vcc-window", s.vccLower, s.vccUpper, C::kMeasuredVccMinMv, C::kMeasuredVccMaxMv,
+                "measured-Vcc window", error) &&
+         within("--vpp", s.vpp, s.vpp, C::kVppMinMv, C::kVppMaxMv, "VPP range", error);
 }
 
 }  // namespace
@@ -43,18 +35,34 @@ bool checkOptions(const tRunOptions& options, std::string& error) {
   if (!moduleCarries(chosenModule(options, "").name, options.command, error)) return false;
   const bool withFile = options.withImage() || options.command == tRunOptions::cmdRead;
   if (withFile && (options.settings.areas & tHoltekSettings::kAreaMain) == 0) {
-    error = std::string("--areas: ") +
-            (options.command == tRunOptions::cmdRead ? "OUT receives" : "IMAGE holds") +
-            " the main memory; include main";
-    return false;
+    return refusal(error,
+                   std::string("--areas: ") +
+                       (options.command == tRunOptions::cmdRead ? "OUT receives" : "IMAGE holds") +
+                       " the main memory; include main");
   }
   if (options.blankCheck && options.command == tRunOptions::cmdProgram && !options.erase) {
-    error = "--blank-check: the blank check follows an erase; add --erase";
-    return false;
+    return refusal(error, "--blank-check: the blank check follows an erase; add --erase");
   }
   if (options.noVerify && options.verifyAfter) {
-    error = "--no-verify: program verifies unless told not to; leave out --verify-after";
-    return false;
+    return refusal(error,
+                   "--no-verify: program verifies unless told not to; leave out --verify-after");
   }
   return !options.onChip() || checkVoltages(options.settings, error);
+}
+
+bool checkStreams(const tRunOptions& options, std::string& error) {
+  for (const int fd : {STDERR_FILENO, STDOUT_FILENO}) {
+    const tFileIdentity written = identityOfFd(fd);
+    if (!written.regular) continue;
+    if (options.onChip() && sameFile(written, identityOf(options.chipPath))) {
+      error = "standard output is the chip file " + options.chipPath;
+    } else if (options.withImage() && sameFile(written, identityOf(options.file))) {
+      error = "standard output is the image " + options.file;
+    } else {
+      continue;
+    }
+    if (fd == STDERR_FILENO) error.clear();
+    return false;
+  }
+  return true;
 }

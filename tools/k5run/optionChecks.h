@@ -10,4 +10,8 @@
 // inside what the chip takes. False with one line.
 bool checkOptions(const tRunOptions& options, std::string& error);
 
+// Neither standard output nor error may be the chip file or the image: false
+// with the line, or with "" when standard error is one, where it would land.
+bool checkStreams(const tRunOptions& options, std::string& error);
+
 #endif

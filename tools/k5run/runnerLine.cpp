@@ -6,11 +6,22 @@
 
 #include "fileIo.h"
 
+namespace {
+
+// The first byte of a C1 control character in UTF-8 (U+0080-U+009F: C2 80-9F).
+bool c1Lead(const std::string& text, std::size_t i) {
+  return text[i] == '\xC2' && i + 1 < text.size() && (text[i + 1] & 0xE0) == 0x80;
+}
+
+}  // namespace
+
 std::string shownText(const std::string& text) {
   std::string shown;
-  for (const char c : text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
     const unsigned char u = static_cast<unsigned char>(c);
-    if (u >= 0x20 && u != 0x7F) {
+    const bool control = u < 0x20 || u == 0x7F || c1Lead(text, i) || (i > 0 && c1Lead(text, i - 1));
+    if (!control) {
       shown += c;
     } else if (c == '\n') {
       shown += "\\n";
@@ -35,7 +46,12 @@ void sayLine(const std::string& text) {
   writeRunnerText(STDERR_FILENO, "k5run: " + shownText(text) + "\n");
 }
 
-int refuse(const std::string& text) {
+int refuse(const std::string& text, int code) {
   sayLine(text);
-  return kExitBadInput;
+  return code;
+}
+
+bool refusal(std::string& error, const std::string& text) {
+  error = text;
+  return false;
 }

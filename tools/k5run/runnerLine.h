@@ -20,7 +20,10 @@ bool writeRunnerText(int fd, const std::string& text);
 // "k5run: " + the text, shown, as one line on standard error.
 void sayLine(const std::string& text);
 
-// A refusal before anything ran: its line, and kExitBadInput.
-int refuse(const std::string& text);
+// A refusal before anything ran: its line, and the exit code.
+int refuse(const std::string& text, int code = kExitBadInput);
+
+// For a check that refuses: the text as its error, and false.
+bool refusal(std::string& error, const std::string& text);
 
 #endif

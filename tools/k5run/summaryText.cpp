@@ -20,6 +20,11 @@ std::string hexText(std::uint32_t value, int digits) {
   return text;
 }
 
+std::string mvText(std::uint32_t low, std::uint32_t high) {
+  return (low == high ? std::to_string(low) : std::to_string(low) + "-" + std::to_string(high)) +
+         " mV";
+}
+
 std::string countText(std::uint64_t count, const std::string& noun) {
   return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }

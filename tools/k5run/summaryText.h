@@ -18,6 +18,9 @@ std::string summaryText(const tSummaryLines& lines);
 // "0x03FF" for (0x3FF, 4).
 std::string hexText(std::uint32_t value, int digits);
 
+// "5000 mV", "2240-5460 mV".
+std::string mvText(std::uint32_t low, std::uint32_t high);
+
 // "1 word", "2 words".
 std::string countText(std::uint64_t count, const std::string& noun);
 

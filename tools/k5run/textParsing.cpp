@@ -65,22 +65,25 @@ bool rangeBackwards(const std::string& text, std::uint64_t max) {
   return twoNumbers(text, max, a, b) && a > b;
 }
 
+std::vector<std::string> listParts(const std::string& text) {
+  std::vector<std::string> parts(1);
+  for (const char c : text) {
+    if (c == ',') parts.emplace_back();
+    if (c != ',') parts.back() += c;
+  }
+  return parts;
+}
+
 bool parseNumberList(const std::string& text, std::uint32_t low, std::uint32_t high,
                      std::vector<std::uint32_t>& values) {
   std::vector<std::uint32_t> result;
-  std::string::size_type start = 0;
-  for (;;) {
-    const std::string::size_type comma = text.find(',', start);
-    const std::string part =
-        text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+  for (const std::string& part : listParts(text)) {
     std::uint32_t first = 0;
     std::uint32_t last = 0;
     if (!parseRange(part, high, first, last) || first < low) return false;
     for (std::uint32_t v = first; v <= last; ++v) {
       if (std::find(result.begin(), result.end(), v) == result.end()) result.push_back(v);
     }
-    if (comma == std::string::npos) break;
-    start = comma + 1;
   }
   values = result;
   return true;

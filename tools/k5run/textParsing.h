@@ -18,6 +18,9 @@ bool parseRange(const std::string& text, std::uint64_t max, std::uint32_t& first
 // LAST: the range parseRange refuses for its order alone.
 bool rangeBackwards(const std::string& text, std::uint64_t max);
 
+// The parts of a comma-separated list, empty ones too.
+std::vector<std::string> listParts(const std::string& text);
+
 // Comma-separated numbers and ranges between low and high, e.g. "1-10,12".
 // The list keeps the order given and drops repeats.
 bool parseNumberList(const std::string& text, std::uint32_t low, std::uint32_t high,
