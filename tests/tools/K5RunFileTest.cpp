@@ -390,6 +390,74 @@ TEST_F(K5RunFile, TextImagesAreRefused) {
   }
 }
 
+// Outputs onto the chip file or the image, for NoOutputGoesOntoTheChipFileOrTheImage.
+struct tOutputOntoAnInput {
+  const char* name;
+  int stream;  // 0: neither; 1 or 2 appended to `onto`
+  std::string onto;
+  std::vector<std::string> args;
+  std::string line;
+};
+const tOutputOntoAnInput kOutputsOntoInputs[] = {
+    {"read - onto the chip",
+     1,
+     "chip.bin",
+     {"read", "-", "--chip", "chip.bin"},
+     "k5run: standard output is the chip file chip.bin"},
+    {"the summary onto the chip",
+     1,
+     "chip.bin",
+     {"blank", "--chip", "./chip.bin"},
+     "k5run: standard output is the chip file ./chip.bin"},
+    {"progress onto the chip", 2, "chip.bin", {"verify", "image.bin", "--chip", "chip.bin"}, ""},
+    {"progress onto the image", 2, "image.bin", {"program", "image.bin", "--chip", "chip.bin"}, ""},
+    {"the summary onto the image",
+     1,
+     "image.bin",
+     {"verify", "image.bin", "--chip", "chip.bin"},
+     "k5run: standard output is the image image.bin"},
+    {"OUT is a chip file not there yet",
+     0,
+     "",
+     {"read", "./k5chip.bin"},
+     "k5run: cannot write ./k5chip.bin: it is the chip file"},
+    {"OUT is the chip, progress onto the chip",
+     2,
+     "chip.bin",
+     {"read", "./chip.bin", "--chip", "chip.bin"},
+     ""},
+    {"a missing image, progress onto the chip",
+     2,
+     "chip.bin",
+     {"program", "missing.bin", "--chip", "chip.bin"},
+     ""},
+    {"a Vcc outside the chip's, progress onto the chip",
+     2,
+     "chip.bin",
+     {"blank", "--vcc", "9", "--chip", "chip.bin"},
+     ""},
+    {"a Vcc that is no number, progress onto the chip",
+     2,
+     "chip.bin",
+     {"blank", "--vcc", "5V", "--chip", "chip.bin"},
+     ""},
+    {"OUT in a missing folder, progress onto the chip",
+     2,
+     "chip.bin",
+     {"read", "no/o.bin", "--chip", "chip.bin"},
+     ""},
+    {"a VPP outside the chip's, progress onto the image",
+     2,
+     "image.bin",
+     {"program", "image.bin", "--vpp", "4"},
+     ""},
+    {"OUT links to a chip file not there yet",
+     0,
+     "",
+     {"read", "new.lnk", "--chip", "data/new.bin"},
+     "k5run: cannot write new.lnk: it is the chip file"},
+};
+
 // Standard output or error on the chip file or the image (a shell's >> or
 // 2>>), and OUT naming the chip file by another name, before that file is
 // there, are refused before anything runs: the chip and the image stay as
@@ -403,76 +471,7 @@ TEST_F(K5RunFile, NoOutputGoesOntoTheChipFileOrTheImage) {
   const std::vector<unsigned char> chip = fileBytes(path("chip.bin"));
   const std::vector<unsigned char> image = fileBytes(path("image.bin"));
   const std::set<std::string> before = folderEntries(mFolder);
-  const struct {
-    const char* name;
-    int stream;  // 0: neither; 1 or 2 appended to `onto`
-    std::string onto;
-    std::vector<std::string> args;
-    std::string line;
-  } cases[] = {
-      {"read - onto the chip",
-       1,
-       "chip.bin",
-       {"read", "-", "--chip", "chip.bin"},
-       "k5run: standard output is the chip file chip.bin"},
-      {"the summary onto the chip",
-       1,
-       "chip.bin",
-       {"blank", "--chip", "./chip.bin"},
-       "k5run: standard output is the chip file ./chip.bin"},
-      {"progress onto the chip", 2, "chip.bin", {"verify", "image.bin", "--chip", "chip.bin"}, ""},
-      {"progress onto the image",
-       2,
-       "image.bin",
-       {"program", "image.bin", "--chip", "chip.bin"},
-       ""},
-      {"the summary onto the image",
-       1,
-       "image.bin",
-       {"verify", "image.bin", "--chip", "chip.bin"},
-       "k5run: standard output is the image image.bin"},
-      {"OUT is a chip file not there yet",
-       0,
-       "",
-       {"read", "./k5chip.bin"},
-       "k5run: cannot write ./k5chip.bin: it is the chip file"},
-      {"OUT is the chip, progress onto the chip",
-       2,
-       "chip.bin",
-       {"read", "./chip.bin", "--chip", "chip.bin"},
-       ""},
-      {"a missing image, progress onto the chip",
-       2,
-       "chip.bin",
-       {"program", "missing.bin", "--chip", "chip.bin"},
-       ""},
-      {"a Vcc outside the chip's, progress onto the chip",
-       2,
-       "chip.bin",
-       {"blank", "--vcc", "9", "--chip", "chip.bin"},
-       ""},
-      {"a Vcc that is no number, progress onto the chip",
-       2,
-       "chip.bin",
-       {"blank", "--vcc", "5V", "--chip", "chip.bin"},
-       ""},
-      {"OUT in a missing folder, progress onto the chip",
-       2,
-       "chip.bin",
-       {"read", "no/o.bin", "--chip", "chip.bin"},
-       ""},
-      {"a VPP outside the chip's, progress onto the image",
-       2,
-       "image.bin",
-       {"program", "image.bin", "--vpp", "4"},
-       ""},
-      {"OUT links to a chip file not there yet",
-       0,
-       "",
-       {"read", "new.lnk", "--chip", "data/new.bin"},
-       "k5run: cannot write new.lnk: it is the chip file"},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : kOutputsOntoInputs) {
     SCOPED_TRACE(c.name);
     const std::string onto = path(c.onto);
     const int stream = c.stream;

@@ -162,9 +162,10 @@ bool fillTemp(int fd, const std::vector<unsigned char>& bytes, const tSaveFolder
   mode = 0666 & ~mode;
   if (::fstatat(folder.fd, folder.name.c_str(), &old, 0) == 0 && S_ISREG(old.st_mode)) {
     mode = old.st_mode & 0777;
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0 &&
-        ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
-    }
+    // Root may give any owner, a user a group of their own; the rest stays the run's.
+    const bool owned = ::fchown(fd, old.st_uid, old.st_gid) == 0 ||
+                       ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0;
+    static_cast<void>(owned);
   }
   return writeAll(fd, bytes.data(), bytes.size()) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0 &&
          (!lock || ::flock(fd, LOCK_EX | LOCK_NB) == 0);
