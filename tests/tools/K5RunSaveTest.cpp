@@ -190,6 +190,23 @@ TEST_F(K5RunSave, AChipFileThatIsAMountPointIsRefusedBeforeTheRun) {
   EXPECT_EQ(fileBytes(path("mounted.chip")), chip);
 }
 
+// A folder bind-mounted elsewhere is one place under both names: OUT
+// through the mount names the chip not there yet, and is refused.
+TEST_F(K5RunSave, ANewChipAndOutThroughAFolderMountedTwiceAreOnePlace) {
+  ASSERT_EQ(::mkdir(path("data").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(path("alias").c_str(), 0755), 0);
+  if (::mount(path("data").c_str(), path("alias").c_str(), nullptr, MS_BIND, nullptr) != 0) {
+    GTEST_SKIP() << "cannot bind-mount a folder here: " << std::strerror(errno);
+  }
+  const tRunResult r = run({"read", "alias/new.chip", "--chip", "data/new.chip"});
+  const std::set<std::string> inData = folderEntries(path("data"));
+  ::umount(path("alias").c_str());
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.errLines(),
+            std::vector<std::string>{"k5run: cannot write alias/new.chip: it is the chip file"});
+  EXPECT_EQ(inData, (std::set<std::string>{".", ".."}));
+}
+
 // A chip path that is a link loop is refused with its reason, read from
 // nothing uninitialised (under valgrind, where the build has it and no
 // sanitizer or emulator is in the way).
