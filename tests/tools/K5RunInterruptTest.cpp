@@ -278,6 +278,12 @@ TEST_F(K5RunInterrupt, OneSignalEndsARunWhoseStandardErrorNobodyReads) {
 // caller, so it waits for k5run to take it) ends the run before it writes or
 // creates anything.
 TEST_F(K5RunInterrupt, ASignalBeforeTheRunSetsUpAnythingInterruptsIt) {
+  // Under valgrind the forked child's blocked signal waits in valgrind's own
+  // queue, which the exec drops: k5run never gets it there.
+  std::ifstream maps("/proc/self/maps");
+  const std::string mapped((std::istreambuf_iterator<char>(maps)),
+                           std::istreambuf_iterator<char>());
+  if (mapped.find("vgpreload") != std::string::npos) GTEST_SKIP() << "runs under valgrind";
   writeBytes(path("image.bin"), imagePattern(2048));
   const std::set<std::string> before = folderEntries(mFolder);
   for (const tSignals& s : kOnce) {

@@ -176,7 +176,7 @@ TEST_F(K5RunSave, AChipFileThatIsAMountPointIsRefusedBeforeTheRun) {
   }
   writeChipFile("chip.bin", 1024, 7);
   writeChipFile("mounted.chip", 1024, 8);
-  if (::mount(path("mounted.chip").c_str(), path("chip.bin").c_str(), nullptr, MS_BIND, nullptr) !=
+  if (::mount(path("mounted.chip").c_str(), path("chip.bin").c_str(), "none", MS_BIND, nullptr) !=
       0) {
     GTEST_SKIP() << "cannot bind-mount a file here: " << std::strerror(errno);
   }
@@ -195,7 +195,7 @@ TEST_F(K5RunSave, AChipFileThatIsAMountPointIsRefusedBeforeTheRun) {
 TEST_F(K5RunSave, ANewChipAndOutThroughAFolderMountedTwiceAreOnePlace) {
   ASSERT_EQ(::mkdir(path("data").c_str(), 0755), 0);
   ASSERT_EQ(::mkdir(path("alias").c_str(), 0755), 0);
-  if (::mount(path("data").c_str(), path("alias").c_str(), nullptr, MS_BIND, nullptr) != 0) {
+  if (::mount(path("data").c_str(), path("alias").c_str(), "none", MS_BIND, nullptr) != 0) {
     GTEST_SKIP() << "cannot bind-mount a folder here: " << std::strerror(errno);
   }
   const tRunResult r = run({"read", "alias/new.chip", "--chip", "data/new.chip"});

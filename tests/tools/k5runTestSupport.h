@@ -274,8 +274,11 @@ protected:
   // A moment's wait between two looks at the run: until it ends, a
   // millisecond at most, so that the test leaves the processor to the run.
   static void breathe(pid_t run) {
-    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, run, 0));
+    // Asked once more only while the system has pidfds (valgrind has none).
+    static bool noPidfds = false;
+    const int fd = noPidfds ? -1 : static_cast<int>(::syscall(SYS_pidfd_open, run, 0));
     if (fd < 0) {
+      noPidfds = noPidfds || errno == ENOSYS;
       sched_yield();
       return;
     }
