@@ -262,12 +262,7 @@ protected:
     for (;;) {
       if (ready()) return true;
       if (hasEnded(run)) return false;
-      if (std::chrono::steady_clock::now() > deadline) {
-        ::kill(run, SIGKILL);
-        ADD_FAILURE() << "gave up waiting for " << what << " after " << kPatience.count()
-                      << " s; the run was killed (last in " << blockedIn(run) << ")";
-        return false;
-      }
+      if (std::chrono::steady_clock::now() > deadline) return giveUp(run, what);
       breathe(run);
     }
   }
@@ -285,6 +280,15 @@ protected:
     struct pollfd ended = {fd, POLLIN, 0};
     ::poll(&ended, 1, 1);
     ::close(fd);
+  }
+  // After kPatience: the run is killed and the test fails with what it
+  // waited for and where the run slept; false.
+  static bool giveUp(pid_t run, const std::string& what) {
+    const std::string lastIn = blockedIn(run);
+    ::kill(run, SIGKILL);
+    ADD_FAILURE() << "gave up waiting for " << what << " after " << kPatience.count()
+                  << " s; the run was killed (last in " << lastIn << ")";
+    return false;
   }
   // Until the run has ended (true), or kPatience has passed and it is killed.
   static bool waitUntilEnded(pid_t run) {
@@ -410,9 +414,7 @@ protected:
       const int n = left > 0 ? ::poll(&ready, 1, left) : 0;
       if (n < 0 && errno == EINTR) continue;
       if (n == 0) {
-        ::kill(run, SIGKILL);
-        ADD_FAILURE() << "gave up waiting for " << what << " after " << kPatience.count()
-                      << " s; the run was killed";
+        giveUp(run, what);
         return text;
       }
       char chunk[4096];

@@ -61,6 +61,7 @@ bool checkStreams(const tRunOptions& options, std::string& error) {
     } else {
       continue;
     }
+    // Standard error on one of them takes no line: it would land in the file.
     if (fd == STDERR_FILENO) error.clear();
     return false;
   }

@@ -102,7 +102,8 @@ void split(const char* variable, const char* value, tRule& rule, char* second) {
   rule.set = true;
 }
 
-// The second field of each variable into its rule; false when it is none.
+// Each reads a variable's second field into its rule; false when it is no
+// value of that kind.
 bool readFifo(char* text, tRule& rule) {
   appendText(rule.fifo, sizeof rule.fifo, 0, text);
   return true;
