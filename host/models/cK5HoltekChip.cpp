@@ -87,37 +87,21 @@ std::string imageError(const std::string& path, const std::string& reason) {
   return "chip image " + path + ": " + reason;
 }
 
-// The whole file, or false with the reason.
-bool readFile(const std::string& path, std::vector<std::uint8_t>& data, std::string& reason) {
-  // Non-blocking, so that a FIFO does not wait for a writer before it is refused.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    reason = std::string("cannot open: ") + std::strerror(errno);
-    return false;
-  }
-  struct stat info;
-  bool ok = ::fstat(fd, &info) == 0;
-  if (!ok) {
-    reason = std::string("cannot read: ") + std::strerror(errno);
-  } else if (!S_ISREG(info.st_mode)) {
-    reason = "not a regular file";
-    ok = false;
-  }
+// Up to `size` more bytes of the file open in fd, fewer only at its end.
+bool readMore(int fd, std::size_t size, std::vector<std::uint8_t>& data, std::string& reason) {
   std::uint8_t buffer[4096];
-  while (ok) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+  while (size > 0) {
+    const ssize_t n = ::read(fd, buffer, size < sizeof buffer ? size : sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       reason = std::string("cannot read: ") + std::strerror(errno);
-      ok = false;
-    } else if (n == 0) {
-      break;
-    } else {
-      data.insert(data.end(), buffer, buffer + n);
+      return false;
     }
+    if (n == 0) break;
+    data.insert(data.end(), buffer, buffer + n);
+    size -= static_cast<std::size_t>(n);
   }
-  ::close(fd);
-  return ok;
+  return true;
 }
 
 bool writeAll(int fd, const std::vector<std::uint8_t>& data) {
@@ -581,9 +565,31 @@ void cK5HoltekChip::erase() {
 // ---------------------------------------------------------------- image file
 
 bool cK5HoltekChip::load(const std::string& path, std::string& error) {
+  // Non-blocking, so that a FIFO does not wait for a writer before it is refused.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    error = imageError(path, std::string("cannot open: ") + std::strerror(errno));
+    return false;
+  }
+  const bool loaded = load(fd, path, error);
+  ::close(fd);
+  return loaded;
+}
+
+bool cK5HoltekChip::load(int fd, const std::string& path, std::string& error) {
+  struct stat info;
+  if (::fstat(fd, &info) != 0) {
+    error = imageError(path, std::string("cannot read: ") + std::strerror(errno));
+    return false;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    error = imageError(path, "not a regular file");
+    return false;
+  }
+  // The header first: a file it does not describe is refused unread, however large.
   std::vector<std::uint8_t> data;
   std::string reason;
-  if (!readFile(path, data, reason)) {
+  if (!readMore(fd, kImageHeader, data, reason)) {
     error = imageError(path, reason);
     return false;
   }
@@ -612,11 +618,19 @@ bool cK5HoltekChip::load(const std::string& path, std::string& error) {
     return false;
   }
   const std::size_t expected = kImageHeader + 2u * count;
-  if (data.size() != expected) {
-    error =
-        imageError(path, std::string(data.size() < expected ? "truncated: " : "trailing data: ") +
-                             std::to_string(data.size()) + " bytes where " +
-                             std::to_string(expected) + " belong");
+  // The size the file has, then the bytes it gives, which a writer may have cut short meanwhile.
+  std::uint64_t size = static_cast<std::uint64_t>(info.st_size);
+  if (size == expected) {
+    if (!readMore(fd, expected - kImageHeader, data, reason)) {
+      error = imageError(path, reason);
+      return false;
+    }
+    size = data.size();
+  }
+  if (size != expected) {
+    error = imageError(path, std::string(size < expected ? "truncated: " : "trailing data: ") +
+                                 std::to_string(size) + " bytes where " +
+                                 std::to_string(expected) + " belong");
     return false;
   }
   mWords.resize(count);

@@ -142,6 +142,10 @@ public:
   // Load takes only a whole valid file; otherwise it returns false with a
   // one-line error naming the path and leaves the chip alone.
   bool load(const std::string& path, std::string& error);
+  // The same from the file open in fd, from where it stands; path names it.
+  // The header is read first, and a file whose size it does not give is
+  // refused without reading more.
+  bool load(int fd, const std::string& path, std::string& error);
   // Writes <path>.tmp, then renames it over <path>: a failed save keeps the
   // old file.
   bool save(const std::string& path, std::string& error) const;

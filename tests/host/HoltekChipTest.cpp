@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -898,6 +899,34 @@ TEST_F(HoltekChipImage, BadFileIsRefusedAndTheChipKept) {
   EXPECT_FALSE(chip.load(fifo, error));  // does not wait for a writer
   EXPECT_EQ(error, "chip image " + fifo + ": not a regular file");
   expectSame(chip, before);
+}
+
+// A file far larger than any chip image is refused by its header and its
+// size, read no further than the header (sparse here: it takes no room).
+TEST_F(HoltekChipImage, AHugeFileIsRefusedUnread) {
+  const off_t huge = off_t(3) << 30;
+  const struct {
+    const char* what;
+    std::string head;
+    const char* reason;
+  } cases[] = {
+      {"a chip image's header", image().substr(0, 24),
+       "trailing data: 3221225472 bytes where 30 belong"},
+      {"zeros", "", "not a chip image (wrong magic)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write(path, c.head);
+    ASSERT_EQ(::truncate(path.c_str(), huge), 0);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    Chip chip;
+    std::string error;
+    EXPECT_FALSE(chip.load(fd, path, error));
+    EXPECT_EQ(error, "chip image " + path + ": " + c.reason);
+    EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 24);
+    ::close(fd);
+  }
 }
 
 TEST_F(HoltekChipImage, FailedSaveKeepsTheOldFile) {

@@ -28,7 +28,7 @@ protected:
 };
 
 // The link stays a link; the file it names gets the bytes and keeps its
-// permission bits, and nothing is left beside it.
+// permission bits, the summary names that file, and nothing is left beside it.
 TEST_F(K5RunFile, LinkedOutAndChipStayLinks) {
   ASSERT_EQ(::mkdir(path("data").c_str(), 0755), 0);
   writeChipFile("data/chip.bin", 1024, 5);
@@ -45,17 +45,18 @@ TEST_F(K5RunFile, LinkedOutAndChipStayLinks) {
   writeBytes(path("image.bin"), image);
   const tRunResult program = run({"program", "image.bin", "--chip", "chip.lnk", "--erase"});
   ASSERT_EQ(program.exitCode, 0) << program.out << program.err;
-  EXPECT_EQ(program.summary("saved"), "chip.lnk");
+  EXPECT_EQ(program.summary("saved"), "data/chip.bin");
   EXPECT_TRUE(isLink(path("chip.lnk")));
   EXPECT_EQ(linkTarget(path("chip.lnk")), "data/chip.bin");
   EXPECT_EQ(chipBytes(path("data/chip.bin")), image);
   EXPECT_EQ(modeOf(path("data/chip.bin")), 0600u);
 
-  for (const char* out : {"out2.lnk", "new.lnk"}) {
-    SCOPED_TRACE(out);
-    const tRunResult read = run({"read", out, "--chip", "chip.lnk"});
+  for (const auto& out : {std::make_pair("out2.lnk", "data/out.bin"),
+                          std::make_pair("new.lnk", "data/new.bin")}) {
+    SCOPED_TRACE(out.first);
+    const tRunResult read = run({"read", out.first, "--chip", "chip.lnk"});
     ASSERT_EQ(read.exitCode, 0) << read.out << read.err;
-    EXPECT_EQ(read.summary("wrote"), std::string(out) + ", 2048 bytes");
+    EXPECT_EQ(read.summary("wrote"), std::string(out.second) + ", 2048 bytes");
   }
   EXPECT_TRUE(isLink(path("out.lnk")) && isLink(path("out2.lnk")) && isLink(path("new.lnk")));
   EXPECT_EQ(fileBytes(path("data/out.bin")), image);

@@ -222,7 +222,8 @@ TEST_F(K5RunPreload, RefusesAValueItCannotUse) {
       {"FAIL", "fsync:EBOGUS", "no errno name or number"},
       {"FAIL", "fsync:0", "no errno name or number"},
       {"FAIL", "fsinc:EIO",
-       "no such call (fchmod, fsync, rename, link, unlink, flock, open, read, write, fstat)"},
+       "no such call (fchmod, fsync, rename, link, unlink, flock, open, read, write, fstat, "
+       "close)"},
       {"RAISE", "open:0", "no signal number"},
       {"RAISE", "open:2x", "no signal number"},
       {"RAISE_AFTER", "write:2,", "no signal number"},

@@ -1,11 +1,12 @@
 // Where a save lands: in the file the run locked at its start whatever the
-// links say by its end, never over the chip as OUT, not through another
-// user's link in a sticky folder, and not over a file that a sticky folder or
-// a mount keeps; how a new chip takes its place, and a lock or a folder sync
-// that fails.
+// links say by its end, never over the chip as OUT, through links only as the
+// kernel follows them, and not over a file that a sticky folder or a mount
+// keeps; how a new chip takes its place, and a lock or a folder sync that
+// fails.
 #include <sys/mount.h>
 
 #include <cstring>
+#include <fstream>
 
 #include "k5runTestSupport.h"
 
@@ -35,7 +36,7 @@ protected:
 
 // The link is relative, in a folder of its own: it names sub/real.chip, not
 // the real.chip beside the run. Pointed at other.chip while the run holds
-// the chip, the run still erases the file it locked.
+// the chip, the run still erases the file it locked, and names it.
 TEST_F(K5RunSave, ALinkPointedElsewhereDuringTheRunSavesIntoTheLockedFile) {
   ASSERT_EQ(::mkdir(path("sub").c_str(), 0755), 0);
   writeChipFile("sub/real.chip", 1024, 1);
@@ -47,7 +48,7 @@ TEST_F(K5RunSave, ALinkPointedElsewhereDuringTheRunSavesIntoTheLockedFile) {
   const tRunResult r = runChangedMidway({"erase", "--chip", "sub/chip.lnk"},
                                         [&] { repoint("sub/chip.lnk", "other.chip"); });
   EXPECT_EQ(r.exitCode, 0) << r.described();
-  EXPECT_EQ(r.summary("saved"), "sub/chip.lnk");
+  EXPECT_EQ(r.summary("saved"), "sub/real.chip");
   EXPECT_EQ(chipBytes(path("sub/real.chip")), erased());
   EXPECT_EQ(fileBytes(path("sub/other.chip")), other);
   EXPECT_EQ(fileBytes(path("real.chip")), beside);
@@ -79,8 +80,8 @@ TEST_F(K5RunSave, AChipFileReplacedDuringTheRunIsNotSavedOver) {
   }
 }
 
-// OUT becomes a link to the chip while the run reads it: the read-out goes
-// nowhere, the chip stays as it was.
+// OUT becomes a link to the chip while the run reads it: OUT is no longer
+// the file checked, so the read-out goes nowhere and the chip stays as it was.
 TEST_F(K5RunSave, OutReplacedByALinkToTheChipIsNotWritten) {
   writeChipFile("chip.bin", 1024, 4);
   const std::vector<unsigned char> chip = fileBytes(path("chip.bin"));
@@ -89,57 +90,89 @@ TEST_F(K5RunSave, OutReplacedByALinkToTheChipIsNotWritten) {
                                         [&] { repoint("out.bin", "chip.bin"); });
   EXPECT_EQ(r.exitCode, 1) << r.described();
   EXPECT_EQ(r.summaryAll("error"),
-            std::vector<std::string>{"out.bin: it is the chip file now: nothing written"});
+            std::vector<std::string>{"out.bin: it was replaced during the run: nothing written"});
   EXPECT_EQ(r.summary("wrote"), "");
   EXPECT_EQ(fileBytes(path("chip.bin")), chip);
   EXPECT_EQ(folderEntries(mFolder), (std::set<std::string>{".", "..", "chip.bin", "out.bin"}));
 }
 
-// In a sticky folder others may write (as /tmp), a root run follows a link
-// only when it is root's own or the folder owner's, as the kernel does; a
-// link another user planted there names nothing the run writes.
-TEST_F(K5RunSave, AnotherUsersLinkInAStickyFolderIsNotFollowed) {
+// fs.protected_symlinks, where root may set it for the test; false where it cannot.
+bool protectSymlinks(const char* value) {
+  std::ofstream sysctl("/proc/sys/fs/protected_symlinks");
+  return static_cast<bool>(sysctl << value << std::flush);
+}
+
+std::string protectedSymlinks() {
+  std::ifstream sysctl("/proc/sys/fs/protected_symlinks");
+  std::string value;
+  std::getline(sysctl, value);
+  return value;
+}
+
+// Links are the kernel's to follow: with fs.protected_symlinks set, it
+// refuses to follow another user's link in a sticky folder others may write
+// (as /tmp) where the link is the last name opened, and the run opens a
+// file's folder and then the file, so also where the link names the folder.
+// The folder owner's link and the runner's own are followed, and with the
+// setting off every link is.
+TEST_F(K5RunSave, LinksInAStickyFolderAreFollowedAsTheKernelFollowsThem) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give the link and the folder owners";
+  const std::string before = protectedSymlinks();
+  if (before.empty() || !protectSymlinks(before.c_str())) {
+    GTEST_SKIP() << "cannot set fs.protected_symlinks here";
+  }
   const struct {
     const char* what;
+    const char* setting;
     uid_t folderOwner;
     uid_t linkOwner;
     bool followed;
   } cases[] = {
-      {"another user's link", 0, kOther, false},
-      {"the folder owner's link", kOther, kOther, true},
-      {"the runner's own link", kOther, 0, true},
+      {"another user's link, protected", "1", 0, kOther, false},
+      {"the folder owner's link, protected", "1", kOther, kOther, true},
+      {"the runner's own link, protected", "1", kOther, 0, true},
+      {"another user's link, not protected", "0", 0, kOther, true},
   };
   ASSERT_EQ(::mkdir(path("tmp").c_str(), 0777), 0);
   ASSERT_EQ(::chmod(path("tmp").c_str(), 01777), 0);
+  ASSERT_EQ(::mkdir(path("data").c_str(), 0755), 0);
   ASSERT_EQ(::symlink("../target.chip", path("tmp/chip.lnk").c_str()), 0);
+  ASSERT_EQ(::symlink("../data", path("tmp/data.lnk").c_str()), 0);
   ASSERT_EQ(::symlink("../target.out", path("tmp/out.lnk").c_str()), 0);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    writeChipFile("target.chip", 1024, 5);
+    ASSERT_EQ(::chown(path("tmp").c_str(), c.folderOwner, c.folderOwner), 0);
+    for (const char* link : {"tmp/chip.lnk", "tmp/data.lnk", "tmp/out.lnk"})
+      ASSERT_EQ(::lchown(path(link).c_str(), c.linkOwner, c.linkOwner), 0);
+    for (const char* chip : {"target.chip", "data/target.chip"}) writeChipFile(chip, 1024, 5);
     writeBytes(path("target.out"), imagePattern(10));
     const std::vector<unsigned char> chip = fileBytes(path("target.chip"));
-    ASSERT_EQ(::chown(path("tmp").c_str(), c.folderOwner, c.folderOwner), 0);
-    for (const char* link : {"tmp/chip.lnk", "tmp/out.lnk"})
-      ASSERT_EQ(::lchown(path(link).c_str(), c.linkOwner, c.linkOwner), 0);
+    ASSERT_TRUE(protectSymlinks(c.setting));
     const tRunResult erase = run({"erase", "--chip", "tmp/chip.lnk"});
+    const tRunResult eraseInFolder = run({"erase", "--chip", "tmp/data.lnk/target.chip"});
     const tRunResult read = run({"read", "tmp/out.lnk", "--chip", "target.chip"});
+    ASSERT_TRUE(protectSymlinks(before.c_str()));
     if (c.followed) {
-      EXPECT_EQ(erase.exitCode, 0) << erase.described();
+      for (const tRunResult* r : {&erase, &eraseInFolder, &read})
+        EXPECT_EQ(r->exitCode, 0) << r->described();
       EXPECT_EQ(chipBytes(path("target.chip")), erased());
-      EXPECT_EQ(read.exitCode, 0) << read.described();
+      EXPECT_EQ(chipBytes(path("data/target.chip")), erased());
+      EXPECT_EQ(fileBytes(path("target.out")), chipBytes(path("target.chip")));
       continue;
     }
-    const std::string refusal =
-        "tmp/chip.lnk: another user's link in a sticky folder: not followed";
+    const std::string denied = std::strerror(EACCES);
     EXPECT_EQ(erase.exitCode, 2);
-    EXPECT_EQ(erase.errLines(), std::vector<std::string>{"k5run: chip file " + refusal});
+    EXPECT_EQ(erase.errLines(),
+              std::vector<std::string>{"k5run: chip file tmp/chip.lnk: " + denied});
+    EXPECT_EQ(eraseInFolder.exitCode, 2);
+    EXPECT_EQ(eraseInFolder.errLines(),
+              std::vector<std::string>{"k5run: chip file tmp/data.lnk/target.chip: folder "
+                                       "tmp/data.lnk: " + denied});
     EXPECT_EQ(read.exitCode, 2);
     EXPECT_EQ(read.errLines(),
-              std::vector<std::string>{
-                  "k5run: cannot write tmp/out.lnk: another user's link in a sticky folder: "
-                  "not followed"});
+              std::vector<std::string>{"k5run: cannot write tmp/out.lnk: " + denied});
     EXPECT_EQ(fileBytes(path("target.chip")), chip);
+    EXPECT_EQ(fileBytes(path("data/target.chip")), chip);
     EXPECT_EQ(fileBytes(path("target.out")), imagePattern(10));
   }
 }
@@ -279,12 +312,22 @@ protected:
 };
 
 // A file system without hard links (link fails EPERM) takes a new chip in
-// one rename that replaces nothing. A folder sync that fails fails the save
-// with its reason and keeps no placeholder of a new chip.
+// one rename that replaces nothing. One that cannot sync a folder (EINVAL)
+// keeps its places as it can, and the save goes on. A folder sync that
+// fails otherwise fails the save with its reason and keeps no placeholder
+// of a new chip.
 TEST_F(K5RunSaveCalls, ANewChipWithoutHardLinksAndAFolderSyncThatFails) {
   const std::string folderSync = "fsync:EIO:" + mRealFolder + "$";
   const std::string eio = std::strerror(EIO);
   runEach({
+      {"fsync:EINVAL:" + mRealFolder + "$",
+       {"program", "image.bin", "--chip", "new.chip"},
+       0,
+       {},
+       "none",
+       {"fchmod new.chip.XXXXXX", "fsync new.chip.XXXXXX", "flock new.chip.XXXXXX",
+        "rename new.chip.XXXXXX new.chip", "fchmod new.chip.XXXXXX", "fsync new.chip.XXXXXX",
+        "flock new.chip.XXXXXX", "rename new.chip.XXXXXX new.chip"}},
       {"link:EPERM",
        {"program", "image.bin", "--chip", "new.chip"},
        0,
@@ -300,16 +343,14 @@ TEST_F(K5RunSaveCalls, ANewChipWithoutHardLinksAndAFolderSyncThatFails) {
        {"k5run: cannot save the chip: new.chip: cannot write: " + eio},
        "",
        {"fchmod new.chip.XXXXXX", "fsync new.chip.XXXXXX", "flock new.chip.XXXXXX",
-        "rename new.chip.XXXXXX new.chip", "unlink new.chip",
-        "unlink new.chip.XXXXXX = -1 ENOENT"}},
+        "rename new.chip.XXXXXX new.chip", "unlink new.chip"}},
       {folderSync,
        {"erase", "--chip", "chip.bin"},
        1,
        {},
-       "chip.bin: cannot write: " + eio,
+       "chip.bin: the new file is in place, but its folder could not be synced: " + eio,
        {"flock chip.bin", "fchmod chip.bin.XXXXXX", "fsync chip.bin.XXXXXX",
-        "flock chip.bin.XXXXXX", "rename chip.bin.XXXXXX chip.bin",
-        "unlink chip.bin.XXXXXX = -1 ENOENT"}},
+        "flock chip.bin.XXXXXX", "rename chip.bin.XXXXXX chip.bin"}},
   });
 }
 

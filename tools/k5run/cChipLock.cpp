@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "cFilePlace.h"
 #include "fileIdentity.h"
 #include "fileIo.h"
 #include "runnerLine.h"
@@ -18,34 +19,37 @@ cChipLock::~cChipLock() { release(); }
 
 void cChipLock::release() {
   // Only our own placeholder goes, and only while we still hold it.
-  if (mFd >= 0 && mPlaceholder && nameHolds(mFolder, mName, mFd))
-    ::unlinkat(mFolder, mName.c_str(), 0);
+  if (mFd >= 0 && mPlaceholder && nameHolds(mPlace.folder(), mPlace.name(), mFd))
+    ::unlinkat(mPlace.folder(), mPlace.name().c_str(), 0);
   if (mFd >= 0) ::close(mFd);
-  if (mFolder >= 0) ::close(mFolder);
-  mFd = mFolder = -1;
+  mFd = -1;
   mPlaceholder = false;
 }
 
-int cChipLock::lock(const std::string& path, const std::vector<unsigned char>& placeholder,
+int cChipLock::lock(const std::vector<unsigned char>& placeholder, const std::string& path,
                     std::string& error) {
   release();
-  const std::string target = resolvedPath(path);
-  mFolder = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  mName = baseNameOf(target);
-  for (int attempt = 0; mFolder >= 0 && attempt < kAttempts; ++attempt) {
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
     // Non-blocking, so that a FIFO in the chip's place does not hang the run.
-    const int fd = ::openat(mFolder, mName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = mPlace.open(O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0 && errno != ENOENT) {
+      // A link put at the name since the run found it is not followed.
+      error = "chip file " + path + ": " +
+              (errno == ELOOP ? "a link took its place: not followed" : std::strerror(errno));
+      return kExitBadInput;
+    }
     if (fd < 0) {
-      if (errno != ENOENT || placeholder.empty()) return kExitOk;
-      mPlaceholder = writeFileIn(mFolder, mName, path, placeholder, error, {-1, -1, true, &mFd});
+      if (placeholder.empty()) return kExitOk;
+      mPlaceholder = placeNew(mPlace, placeholder, path, error, &mFd);
       if (mPlaceholder) return kExitOk;
       // Another run put its file there first: lock that one.
-      if (errno == EEXIST) continue;
+      if (error.empty()) continue;
       error = "cannot save the chip: " + error;
       return kExitFailed;
     }
+    // A FIFO or a device is kept open for the load to refuse.
     if (!identityOfFd(fd).regular) {
-      ::close(fd);
+      mFd = fd;
       return kExitOk;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -56,13 +60,12 @@ int cChipLock::lock(const std::string& path, const std::vector<unsigned char>& p
       return kExitFailed;
     }
     // A save may have put a new file in the place since we opened the old one.
-    if (nameHolds(mFolder, mName, fd)) {
+    if (nameHolds(mPlace.folder(), mPlace.name(), fd)) {
       mFd = fd;
       return kExitOk;
     }
     ::close(fd);
   }
-  if (mFolder < 0) return kExitOk;
   error = "chip file " + path + " is in use by another run";
   return kExitBadInput;
 }
@@ -70,7 +73,13 @@ int cChipLock::lock(const std::string& path, const std::vector<unsigned char>& p
 bool cChipLock::save(const std::vector<unsigned char>& bytes, const std::string& path,
                      std::string& error) {
   int fd = -1;
-  if (!writeFileIn(mFolder, mName, path, bytes, error, {mFd, -1, false, &fd})) return false;
+  if (!replaceHeld(mPlace, mFd, bytes, path, error, &fd)) {
+    if (error.empty()) {
+      error = path + ": the chip file was " + (errno == ENOENT ? "removed" : "replaced") +
+              " during the run: nothing saved";
+    }
+    return false;
+  }
   if (mFd >= 0) ::close(mFd);
   mFd = fd;
   mPlaceholder = false;

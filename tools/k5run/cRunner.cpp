@@ -56,23 +56,6 @@ std::string rangeText(const tPlannedAction& action) {
   }
 }
 
-bool isFolder(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// The read-out is binary: no terminal takes it.
-bool isTerminal(const std::string& out, bool standardOutput) {
-  if (standardOutput) return ::isatty(STDOUT_FILENO) == 1;
-  // Only a device is opened to ask: a FIFO's reader would take the open and close as its end.
-  struct stat st;
-  if (::stat(out.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return false;
-  const int fd = ::open(out.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  const bool terminal = fd >= 0 && ::isatty(fd) == 1;
-  if (fd >= 0) ::close(fd);
-  return terminal;
-}
-
 // The objcopy input name of a text image format.
 std::string objcopyName(const std::string& format) {
   return format == "Intel HEX" ? "ihex" : "srec";
@@ -137,8 +120,9 @@ std::string actionFailure(const tActionResult& r, const tRunOptions& options) {
 
 }  // namespace
 
-cRunner::cRunner(const tRunOptions& options, const std::string& runnerFolder)
+cRunner::cRunner(const tRunOptions& options, tRunFiles& files, const std::string& runnerFolder)
     : mOptions(options),
+      mFiles(files),
       mRunnerFolder(runnerFolder),
       mWords(0),
       mFirst(0),
@@ -149,6 +133,7 @@ cRunner::cRunner(const tRunOptions& options, const std::string& runnerFolder)
       mChipViolations(0),
       mProbeViolations(0),
       mInterruptedBy(0),
+      mLock(files.chip),
       mSummary(stdout) {}
 
 cRunner::~cRunner() = default;
@@ -189,41 +174,31 @@ bool cRunner::check(std::string& error) {
 }
 
 bool cRunner::checkChipPath(std::string& error) const {
-  std::string reason;
-  if (!folderExists(mOptions.chipPath, reason)) return refusal(error, "chip file " + reason);
-  if (isFolder(mOptions.chipPath)) {
+  const cFilePlace& chip = mFiles.chip;
+  if (!chip.found()) return refusal(error, "chip file " + chip.error());
+  struct stat st;
+  if (chip.look(st) && S_ISDIR(st.st_mode)) {
     return refusal(error, "chip file " + mOptions.chipPath + " is a folder");
   }
-  if (mOptions.changesChip() && !replaceable(mOptions.chipPath, reason)) {
+  std::string reason;
+  if (mOptions.changesChip() && !mayPlace(chip, mOptions.chipPath, reason)) {
     return refusal(error, "cannot save the chip: " + reason);
   }
   return true;
 }
 
 bool cRunner::checkOut(std::string& error) {
-  const std::string& out = mOptions.file;
-  if (isFolder(out)) return refusal(error, "cannot write " + out + ": it is a folder");
-  const bool standardOutput = isStandardOutput(out);
-  if (!standardOutput && sameFile(identityOf(out), identityOf(mOptions.chipPath))) {
-    return refusal(error, "cannot write " + out + ": it is the chip file");
-  }
-  if (isTerminal(out, standardOutput)) {
-    return refusal(error, standardOutput
-                              ? "standard output is a terminal: name a file as OUT, or redirect "
-                                "standard output"
-                              : out + " is a terminal: name a file as OUT");
-  }
-  if (!outputIsWritable(out, error)) return refusal(error, "cannot write " + error);
+  if (!mOut.check(mOptions.file, mFiles.chip.identity(), error)) return false;
   // The read-out has standard output to itself.
-  if (standardOutput) mSummary = stderr;
+  if (mOut.toStandardOutput()) mSummary = stderr;
   return true;
 }
 
 // To its end before the chip is taken: a FIFO's writer never waits on the lock.
 bool cRunner::readImage(std::string& error) {
-  std::string reason;
-  if (!readWholeFile(mOptions.file, kLargestImage, mImage, reason)) {
-    return refusal(error, "cannot read image " + reason);
+  std::string reason = std::strerror(mFiles.imageError);
+  if (mFiles.image < 0 || !readWhole(mFiles.image, kLargestImage, mImage, reason)) {
+    return refusal(error, "cannot read image " + mOptions.file + ": " + reason);
   }
   if (mImage.empty()) return refusal(error, "image " + mOptions.file + " is empty");
   const std::string format = textImageFormat(mImage);
@@ -247,7 +222,7 @@ int cRunner::takeChip(std::string& error) {
   std::string ignored;
   if (mOptions.changesChip() && mSocket->newChip(newChipWords, ignored))
     placeholder = mSocket->chip().image();
-  const int locked = mLock.lock(mOptions.chipPath, placeholder, error);
+  const int locked = mLock.lock(placeholder, mOptions.chipPath, error);
   if (locked != kExitOk) return locked;
   if (mOptions.changesChip() && !singleName(mLock.fd(), mOptions.chipPath, error)) {
     error = "cannot save the chip: " + error;
@@ -259,7 +234,7 @@ int cRunner::takeChip(std::string& error) {
 bool cRunner::loadChip(std::uint32_t newChipWords, std::string& error) {
   const bool loaded = mLock.placeholder()
                           ? mSocket->newChip(newChipWords, error)
-                          : mSocket->loadChip(mOptions.chipPath, newChipWords, error);
+                          : mSocket->loadChip(mLock.fd(), mOptions.chipPath, newChipWords, error);
   if (!loaded) return false;
   mWords = static_cast<std::uint32_t>(mSocket->chip().words().size());
   if (!checkGeometry(error)) return false;
@@ -612,18 +587,17 @@ void cRunner::saveFiles() {
   std::string error;
   if (mOptions.onChip() && mSocket->chipChanged()) {
     if (mLock.save(mSocket->chip().image(), mOptions.chipPath, error)) {
-      mFileLines.push_back({"saved", mOptions.chipPath});
+      mFileLines.push_back({"saved", mFiles.chip.shown()});
     } else {
       mFileErrors.push_back(error);
     }
   }
   if (mReadOutValid && failures().empty()) {
-    if (writeOutput(mOptions.file, mReadOut, error, mLock.fd())) {
-      const std::string name = mOptions.file == "-" ? "standard output" : mOptions.file;
-      mFileLines.push_back({"wrote", name + ", " + countText(mReadOut.size(), "byte")});
-    } else if (errno == EINTR && stopSignal() != 0) {
+    if (mOut.write(mReadOut, error)) {
+      mFileLines.push_back({"wrote", mOut.shown() + ", " + countText(mReadOut.size(), "byte")});
+    } else if (errno == EINTR && stopSignalNoted() != 0) {
       // Given up by a stop signal, which the error line names alone.
-      mInterruptedBy = stopSignal();
+      mInterruptedBy = stopSignalNoted();
     } else {
       mFileErrors.push_back(error);
     }

@@ -9,11 +9,13 @@
 
 #include "actionPlan.h"
 #include "cChipLock.h"
+#include "cOutFile.h"
 #include "cSimSocket.h"
 #include "mismatchReport.h"
 #include "moduleCommands.h"
 #include "runnerLine.h"
 #include "tActionResult.h"
+#include "tRunFiles.h"
 #include "tRunOptions.h"
 
 class cHostSession;
@@ -27,7 +29,8 @@ struct tScaffoSinks;
 // the files and reports one verdict.
 class cRunner {
 public:
-  cRunner(const tRunOptions& options, const std::string& runnerFolder);
+  // The files found as the command line was read stay the caller's.
+  cRunner(const tRunOptions& options, tRunFiles& files, const std::string& runnerFolder);
   ~cRunner();
 
   int run();
@@ -70,6 +73,7 @@ private:
   void actionLines(const tActionResult& r, tSummaryLines& lines) const;
 
   tRunOptions mOptions;
+  tRunFiles& mFiles;
   std::string mRunnerFolder;
   tModuleChoice mModule;
   std::string mModuleName;
@@ -92,6 +96,7 @@ private:
   std::vector<std::string> mFileErrors;
   int mInterruptedBy;   // the stop signal that came before the last write; 0: none
   cChipLock mLock;      // of the chip file, for the whole run
+  cOutFile mOut;        // read's
   std::FILE* mSummary;  // standard error when the read-out goes to standard output
 };
 

@@ -2,28 +2,22 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
-#include <cstring>
-
 #include "defaultJob.h"
 
 cSimSocket::cSimSocket()
     : mChipFileExisted(false), mLoadedWords(mChip.words()), mLoadedInfo(0), mLoadedLock(0) {}
 
-bool cSimSocket::loadChip(const std::string& path, std::uint32_t words, std::string& error) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) {
-    if (errno == ENOENT) return newChip(words, error);
-    error = "chip file " + path + ": " + std::strerror(errno);
-    return false;
-  }
+bool cSimSocket::loadChip(int fd, const std::string& path, std::uint32_t words,
+                          std::string& error) {
+  if (fd < 0) return newChip(words, error);
   mChipFileExisted = true;
-  if (S_ISREG(st.st_mode) && st.st_size == 0) {
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) {
     error =
         "chip file " + path + " is empty, no chip image: remove it to start with an erased chip";
     return false;
   }
-  if (!mChip.load(path, error)) return false;
+  if (!mChip.load(fd, path, error)) return false;
   keepLoaded();
   return true;
 }

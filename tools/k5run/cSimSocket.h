@@ -16,9 +16,10 @@ class cSimSocket {
 public:
   cSimSocket();
 
-  // The chip from its image file; a missing file gives an erased chip of
-  // `words` words. False with a one-line reason for any other failure.
-  bool loadChip(const std::string& path, std::uint32_t words, std::string& error);
+  // The chip from its image file, open in fd (path names it); none there
+  // (-1) gives an erased chip of `words` words. False with a one-line
+  // reason for any other failure.
+  bool loadChip(int fd, const std::string& path, std::uint32_t words, std::string& error);
   // An erased chip of `words` words, as for a missing file.
   bool newChip(std::uint32_t words, std::string& error);
   bool chipFileExisted() const { return mChipFileExisted; }

@@ -273,7 +273,7 @@ int printedExit(const CLI::App& app, const CLI::ParseError& e) {
 
 }  // namespace
 
-int readCommandLine(int argc, char** argv, R& options) {
+int readCommandLine(int argc, char** argv, R& options, tRunFiles& files) {
   tOptionTexts texts;
   CLI::App app("Runs the Larkspur and Sorrel modules on the simulated Korvo 5 programmer.\n"
                "The chip lives in a file (--chip, default k5chip.bin in the current folder).",
@@ -293,7 +293,8 @@ int readCommandLine(int argc, char** argv, R& options) {
     // The words were checked; a refusal here is one the check does not know.
     return refuse(e.what());
   }
-  if (!checkStreams(options, error)) return error.empty() ? kExitBadInput : refuse(error);
+  files.find(options);
+  if (!checkStreams(options, files, error)) return error.empty() ? kExitBadInput : refuse(error);
   return convert(texts, options) ? -1 : kExitBadInput;
 }
 

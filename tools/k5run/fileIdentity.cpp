@@ -1,34 +1,14 @@
 #include "fileIdentity.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 
-#include "fileIo.h"
-
-namespace {
-
-tFileIdentity identityFrom(int result, const struct stat& st) {
-  return result != 0 ? tFileIdentity()
-                     : tFileIdentity{true, S_ISREG(st.st_mode), st.st_dev, st.st_ino, 0, 0, ""};
-}
-
-}  // namespace
-
-tFileIdentity identityOf(const std::string& path) {
-  struct stat st;
-  tFileIdentity identity = identityFrom(::stat(path.c_str(), &st), st);
-  const std::string target = resolvedPath(path);
-  if (::stat(folderOf(target).c_str(), &st) == 0) {
-    identity.folderDevice = st.st_dev;
-    identity.folderInode = st.st_ino;
-    identity.name = baseNameOf(target);
-  }
-  return identity;
+tFileIdentity identityOf(const struct stat& st) {
+  return tFileIdentity{true, S_ISREG(st.st_mode), S_ISLNK(st.st_mode), st.st_dev, st.st_ino, 0, 0, ""};
 }
 
 tFileIdentity identityOfFd(int fd) {
   struct stat st;
-  return identityFrom(::fstat(fd, &st), st);
+  return ::fstat(fd, &st) == 0 ? identityOf(st) : tFileIdentity();
 }
 
 bool sameFile(const tFileIdentity& a, const tFileIdentity& b) {
@@ -39,6 +19,6 @@ bool sameFile(const tFileIdentity& a, const tFileIdentity& b) {
 
 bool nameHolds(int folderFd, const std::string& name, int fd) {
   struct stat st;
-  return sameFile(identityOfFd(fd),
-                  identityFrom(::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW), st));
+  return ::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+         sameFile(identityOfFd(fd), identityOf(st));
 }

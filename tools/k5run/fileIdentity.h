@@ -1,18 +1,20 @@
 #ifndef FILE_IDENTITY_H
 #define FILE_IDENTITY_H
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
 
-// Which file a path or a descriptor is, so that two names, or a name and a
+// Which file a descriptor or a place is, so that two names, or a name and a
 // standard stream, are known to be one file however they are spelt: the
 // device and inode of a file that is there; for a name not there yet, the
 // folder's device and inode (a bind mount of it is no other place) and the
-// name, symbolic links followed.
+// name.
 struct tFileIdentity {
   bool exists = false;
   bool regular = false;
+  bool link = false;
   dev_t device = 0;
   ino_t inode = 0;
   dev_t folderDevice = 0;
@@ -20,7 +22,7 @@ struct tFileIdentity {
   std::string name;  // "" when the folder is not there
 };
 
-tFileIdentity identityOf(const std::string& path);
+tFileIdentity identityOf(const struct stat& st);
 tFileIdentity identityOfFd(int fd);
 
 // True when both are one file, or one place for a file not there yet.

@@ -50,13 +50,13 @@ bool checkOptions(const tRunOptions& options, std::string& error) {
   return !options.onChip() || checkVoltages(options.settings, error);
 }
 
-bool checkStreams(const tRunOptions& options, std::string& error) {
+bool checkStreams(const tRunOptions& options, const tRunFiles& files, std::string& error) {
   for (const int fd : {STDERR_FILENO, STDOUT_FILENO}) {
     const tFileIdentity written = identityOfFd(fd);
     if (!written.regular) continue;
-    if (options.onChip() && sameFile(written, identityOf(options.chipPath))) {
+    if (options.onChip() && sameFile(written, files.chip.identity())) {
       error = "standard output is the chip file " + options.chipPath;
-    } else if (options.withImage() && sameFile(written, identityOf(options.file))) {
+    } else if (files.image >= 0 && sameFile(written, identityOfFd(files.image))) {
       error = "standard output is the image " + options.file;
     } else {
       continue;

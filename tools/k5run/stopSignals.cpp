@@ -52,6 +52,15 @@ void catchStopSignals() {
 
 int stopSignal() { return gFirst; }
 
+int stopSignalNoted() {
+  sigset_t pending;
+  if (gFirst != 0 || sigpending(&pending) != 0) return gFirst;
+  for (const auto& s : kStopSignals) {
+    if (sigismember(&pending, s.signal) == 1) return s.signal;
+  }
+  return 0;
+}
+
 bool waitUntilReady(int fd, short events, int givesUpAt, int timeoutMs) {
   // Blocked but in ppoll (`before` has them unblocked since catchStopSignals):
   // a signal between the look at the count and the wait ends the wait

@@ -14,6 +14,9 @@ void catchStopSignals();
 
 // The number of the first stop signal; 0 while none came.
 int stopSignal();
+// The same, also for one that came but is not taken yet (held back, or not
+// yet handed on by an emulator): for a write that failed as it came.
+int stopSignalNoted();
 
 // The one place the run waits: until fd is ready for `events` (poll), or for
 // timeoutMs alone with fd -1. False with errno EINTR once `givesUpAt` stop

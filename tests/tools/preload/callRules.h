@@ -20,9 +20,10 @@
 //   K5RUN_PRELOAD_FAIL=<call>:<errno name or number>  every such call fails
 //     with it, and is not made.
 // Held, raised and failed in that order; raised after, once made.
-enum eCall { cFchmod, cFsync, cRename, cLink, cUnlink, cFlock, cOpen, cRead, cWrite, cFstat };
+// An open that only looks a name up (O_PATH) is none.
+enum eCall { cFchmod, cFsync, cRename, cLink, cUnlink, cFlock, cOpen, cRead, cWrite, cFstat, cClose };
 
-// The calls K5RUN_PRELOAD_LOG records (callLog.h): all but open, read, write and fstat.
+// The calls K5RUN_PRELOAD_LOG records (callLog.h): all but open, read, write, fstat and close.
 inline bool isLogged(eCall call) { return call <= cFlock; }
 
 const char* callName(eCall call);

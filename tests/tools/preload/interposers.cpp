@@ -49,6 +49,7 @@ void resolveAll() {
   resolve(gReal.flock, "flock");
   resolve(gReal.fstat, "fstat");
   resolve(gReal.fstat64, "fstat64");
+  resolve(gReal.close, "close");
   gResolved = true;
 }
 
@@ -110,6 +111,12 @@ int twoPathCall(eCall call, int dirfd, const char* name, int dirfd2, const char*
   return caught(call, saved, path.text, path2.text, made);
 }
 
+// An open that only looks the name up (O_PATH) is made as it is.
+template <typename Made>
+int openCall(int dirfd, const char* name, int flags, Made made) {
+  return (flags & O_PATH) != 0 ? made() : pathCall(cOpen, dirfd, name, made);
+}
+
 // The mode is there only with O_CREAT or O_TMPFILE.
 mode_t modeOf(int flags, va_list args) {
   const bool given = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
@@ -132,7 +139,7 @@ int open(const char* name, int flags, ...) {
   va_start(args, flags);
   const mode_t mode = modeOf(flags, args);
   va_end(args);
-  return pathCall(cOpen, AT_FDCWD, name, [&] { return realCalls().open(name, flags, mode); });
+  return openCall(AT_FDCWD, name, flags, [&] { return realCalls().open(name, flags, mode); });
 }
 
 int open64(const char* name, int flags, ...) {
@@ -140,7 +147,7 @@ int open64(const char* name, int flags, ...) {
   va_start(args, flags);
   const mode_t mode = modeOf(flags, args);
   va_end(args);
-  return pathCall(cOpen, AT_FDCWD, name, [&] { return realCalls().open64(name, flags, mode); });
+  return openCall(AT_FDCWD, name, flags, [&] { return realCalls().open64(name, flags, mode); });
 }
 
 int openat(int dirfd, const char* name, int flags, ...) {
@@ -148,7 +155,7 @@ int openat(int dirfd, const char* name, int flags, ...) {
   va_start(args, flags);
   const mode_t mode = modeOf(flags, args);
   va_end(args);
-  return pathCall(cOpen, dirfd, name, [&] { return realCalls().openat(dirfd, name, flags, mode); });
+  return openCall(dirfd, name, flags, [&] { return realCalls().openat(dirfd, name, flags, mode); });
 }
 
 int openat64(int dirfd, const char* name, int flags, ...) {
@@ -156,7 +163,7 @@ int openat64(int dirfd, const char* name, int flags, ...) {
   va_start(args, flags);
   const mode_t mode = modeOf(flags, args);
   va_end(args);
-  return pathCall(cOpen, dirfd, name,
+  return openCall(dirfd, name, flags,
                   [&] { return realCalls().openat64(dirfd, name, flags, mode); });
 }
 
@@ -190,6 +197,10 @@ int fstat(int fd, struct stat* st) {
 
 int fstat64(int fd, struct stat64* st) {
   return fdCall(cFstat, fd, [&] { return realCalls().fstat64(fd, st); });
+}
+
+int close(int fd) {
+  return fdCall(cClose, fd, [&] { return realCalls().close(fd); });
 }
 
 int rename(const char* from, const char* to) {

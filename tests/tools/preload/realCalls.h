@@ -27,6 +27,7 @@ struct tRealCalls {
   int (*flock)(int, int);
   int (*fstat)(int, struct stat*);
   int (*fstat64)(int, struct stat64*);
+  int (*close)(int);
 };
 
 // Resolved once; a call that comes before the library's constructor (from
