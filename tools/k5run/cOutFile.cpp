@@ -17,39 +17,32 @@ bool cOutFile::check(const std::string& path, const tFileIdentity& chip, std::st
   mPath = path;
   const bool found = path != "-" && mPlace.find(path);
   mStandardOutput = path == "-" || sameFile(mPlace.reached(), identityOfFd(STDOUT_FILENO));
-  // The read-out is binary: no terminal takes it.
-  if (mStandardOutput && ::isatty(STDOUT_FILENO) == 1) {
+  const std::string cannot = "cannot write " + path + ": ";
+  struct stat st;
+  const bool exists = !mStandardOutput && found && mPlace.look(st);
+  if (exists) mHeld = mPlace.open(O_PATH);
+  mStream = exists && !S_ISREG(st.st_mode);
+  // The read-out is binary: no terminal takes it. Only a device is opened to
+  // ask: a FIFO's reader would take the open and close as its end.
+  const int device = mStream && S_ISCHR(st.st_mode) ? mPlace.open(O_WRONLY | O_NONBLOCK | O_NOCTTY) : -1;
+  const bool terminal = ::isatty(mStandardOutput ? STDOUT_FILENO : device) == 1;
+  if (device >= 0) ::close(device);
+  if (mStandardOutput && terminal) {
     return refusal(error,
                    "standard output is a terminal: name a file as OUT, or redirect standard output");
   }
   if (mStandardOutput) return true;
   if (!found) return refusal(error, "cannot write " + mPlace.error());
-  struct stat st;
-  const bool exists = mPlace.look(st);
-  const std::string cannot = "cannot write " + path + ": ";
   if (exists && S_ISDIR(st.st_mode)) return refusal(error, cannot + "it is a folder");
   if (sameFile(mPlace.identity(), chip)) return refusal(error, cannot + "it is the chip file");
   if (exists && S_ISSOCK(st.st_mode)) return refusal(error, cannot + "it is a socket");
-  if (exists) mHeld = mPlace.open(O_PATH);
-  mStream = exists && !S_ISREG(st.st_mode);
-  if (mStream) return checkStream(st, error);
+  if (terminal) return refusal(error, path + " is a terminal: name a file as OUT");
+  if (mStream && ::faccessat(mPlace.folder(), mPlace.name().c_str(), W_OK, 0) != 0) {
+    return refusal(error, cannot + std::strerror(errno));
+  }
   std::string reason;
-  if (!mayPlace(mPlace, path, reason) || (mHeld >= 0 && !singleName(mHeld, path, reason))) {
+  if (!mStream && (!mayPlace(mPlace, path, reason) || !singleName(mHeld, path, reason))) {
     return refusal(error, "cannot write " + reason);
-  }
-  return true;
-}
-
-bool cOutFile::checkStream(const struct stat& st, std::string& error) const {
-  // Only a device is opened to ask: a FIFO's reader would take the open and close as its end.
-  if (S_ISCHR(st.st_mode)) {
-    const int fd = mPlace.open(O_WRONLY | O_NONBLOCK | O_NOCTTY);
-    const bool terminal = fd >= 0 && ::isatty(fd) == 1;
-    if (fd >= 0) ::close(fd);
-    if (terminal) return refusal(error, mPath + " is a terminal: name a file as OUT");
-  }
-  if (::faccessat(mPlace.folder(), mPlace.name().c_str(), W_OK, 0) != 0) {
-    return refusal(error, "cannot write " + mPath + ": " + std::strerror(errno));
   }
   return true;
 }
@@ -60,33 +53,33 @@ std::string cOutFile::shown() const {
 }
 
 bool cOutFile::write(const std::vector<unsigned char>& bytes, std::string& error) {
-  if (mStandardOutput) {
-    if (writeAll(STDOUT_FILENO, bytes.data(), bytes.size()) && closeStandardOutput()) return true;
-    const int reason = errno;
-    error = shown() + ": cannot write: " + std::strerror(reason);
-    errno = reason;
-    return false;
-  }
   if (mStream) return writeStream(bytes, error);
-  const bool placed = mHeld >= 0 ? replaceHeld(mPlace, mHeld, bytes, mPath, error)
-                                 : placeNew(mPlace, bytes, mPath, error);
-  return placed || (error.empty() ? refusedPlace(error) : false);
+  if (!mStandardOutput) {
+    if (mHeld >= 0 ? replaceHeld(mPlace, mHeld, bytes, mPath, error)
+                   : placeNew(mPlace, bytes, mPath, error))
+      return true;
+    return !error.empty() ? false : changed(error);
+  }
+  if (writeAll(STDOUT_FILENO, bytes.data(), bytes.size()) && closeStandardOutput()) return true;
+  const int reason = errno;
+  error = shown() + ": cannot write: " + std::strerror(reason);
+  errno = reason;
+  return false;
 }
 
-// A FIFO or a device, written as the bytes come; the one checked only.
+// The FIFO or device checked, opened as the bytes come and written as it takes them.
 bool cOutFile::writeStream(const std::vector<unsigned char>& bytes, std::string& error) const {
   const int fd = openWithoutWaiting(mPlace, O_WRONLY);
-  if (fd < 0 && errno == ELOOP) return refusedPlace(error);
-  if (fd < 0) {
+  if (fd < 0 && errno != ELOOP) {
     const int reason = errno;
     error = mPath + ": cannot open: " + std::strerror(reason);
     errno = reason;
     return false;
   }
-  if (!sameFile(identityOfFd(fd), identityOfFd(mHeld))) {
-    ::close(fd);
+  if (fd < 0 || !sameFile(identityOfFd(fd), identityOfFd(mHeld))) {
+    if (fd >= 0) ::close(fd);
     errno = ESTALE;
-    return refusedPlace(error);
+    return changed(error);
   }
   const bool ok = writeAll(fd, bytes.data(), bytes.size());
   const int reason = errno;
@@ -98,8 +91,7 @@ bool cOutFile::writeStream(const std::vector<unsigned char>& bytes, std::string&
   return false;
 }
 
-// The words for a place that no longer holds what it held when checked.
-bool cOutFile::refusedPlace(std::string& error) const {
+bool cOutFile::changed(std::string& error) const {
   const char* what = errno == EEXIST ? "appeared" : errno == ENOENT ? "was removed" : "was replaced";
   error = mPath + ": it " + what + " during the run: nothing written";
   return false;

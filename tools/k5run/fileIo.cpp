@@ -22,30 +22,17 @@
 
 namespace {
 
-const int kTempAttempts = 100;
 const char kTempChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-// ".XXXXXX" after the name.
-const std::size_t kTempSuffix = 7;
 // How often an open tries a FIFO again while it has no reader.
 const int kReaderPollMs = 20;
 
-// The reason the file or folder open in fd cannot be replaced or renamed
-// in, from its attributes; "" when none. A file system without attributes
-// has none.
+// Why the file or folder open in fd cannot be replaced or renamed in, from
+// its attributes; "" for none, also on a file system without attributes.
 std::string attributeReason(int fd) {
   int flags = 0;
   if (fd < 0 || ::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) return "";
   if (flags & FS_IMMUTABLE_FL) return "is immutable (chattr +i)";
-  if (flags & FS_APPEND_FL) return "is append-only (chattr +a)";
-  return "";
-}
-
-// The same for the file at the place.
-std::string fileAttributeReason(const cFilePlace& place) {
-  const int fd = place.open(O_RDONLY | O_NONBLOCK | O_NOCTTY);
-  const std::string reason = attributeReason(fd);
-  if (fd >= 0) ::close(fd);
-  return reason;
+  return (flags & FS_APPEND_FL) != 0 ? "is append-only (chattr +a)" : "";
 }
 
 // Why a file the user may write still cannot give its name to a new one ("":
@@ -65,38 +52,25 @@ std::string nameKept(const cFilePlace& place, const struct stat& file) {
   return mount ? "it is a mount point" : "";
 }
 
-// The folder a save writes in, open for its fsync and the *at calls: short names at any depth.
-struct tSaveFolder {
-  int fd;
-  std::string name;  // the file's name in it
-  std::string temp;  // the temporary file's name while it has one
-};
-
-// A temporary file beside the file, created new, its name cut to fit the
+// A temporary file beside the place's, created new, its name cut to fit the
 // folder's name length: "chip.bin.Ab3xY9".
-int createTemp(tSaveFolder& folder) {
-  long longest = ::fpathconf(folder.fd, _PC_NAME_MAX);
-  if (longest <= 0) longest = NAME_MAX;
-  std::string stem = folder.name;
-  if (stem.size() + kTempSuffix > static_cast<std::size_t>(longest)) {
-    stem.resize(static_cast<std::size_t>(longest) - kTempSuffix);
-  }
+int createTemp(const cFilePlace& place, std::string& temp) {
+  const long longest = ::fpathconf(place.folder(), _PC_NAME_MAX);
+  const std::string stem = place.name().substr(0, (longest > 0 ? longest : NAME_MAX) - 7) + ".";
   struct timespec now = {};
   ::clock_gettime(CLOCK_REALTIME, &now);
   std::uint64_t seed = static_cast<std::uint64_t>(now.tv_nsec) ^
                        (static_cast<std::uint64_t>(::getpid()) << 16) ^
                        static_cast<std::uint64_t>(now.tv_sec);
-  for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
-    std::string name = stem + ".";
-    for (std::size_t i = 0; i + 1 < kTempSuffix; ++i) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp = stem;
+    for (int i = 0; i < 6; ++i) {
       seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-      name += kTempChars[(seed >> 33) % (sizeof kTempChars - 1)];
+      temp += kTempChars[(seed >> 33) % (sizeof kTempChars - 1)];
     }
-    const int fd = ::openat(folder.fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0 || errno != EEXIST) {
-      if (fd >= 0) folder.temp = name;
-      return fd;
-    }
+    const int fd =
+        ::openat(place.folder(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;
   return -1;
@@ -121,61 +95,63 @@ bool fillTemp(int fd, const std::vector<unsigned char>& bytes, const struct stat
          (!lock || ::flock(fd, LOCK_EX | LOCK_NB) == 0);
 }
 
-// False with what failed and errno's text in why.
+// False, with what failed and errno's text in why.
 bool cannot(std::string& why, const std::string& what) {
   why = what + ": " + std::strerror(errno);
   return false;
 }
 
-// Into its place in one step: over `old` while the name still holds it,
-// or only where nothing is (NOREPLACE; a file system without it gets a link
-// and an unlink, two names for a moment). Then the folder is synced, so
-// that the place is kept; a new file whose place is not kept goes again.
-// False with why empty where the name does not hold what it must.
-bool placeTemp(tSaveFolder& folder, int fd, const struct stat* old, std::string& why) {
-  const char* temp = folder.temp.c_str();
-  const char* name = folder.name.c_str();
+// Into its place in one step: over `old` while the name still holds it, or
+// only where nothing is (a file system without RENAME_NOREPLACE gets a link
+// and an unlink, two names for a moment); temp is cleared once it took the
+// place. Then the folder is synced, so that the place is kept, and a new
+// file whose place is not kept goes again. False with why empty where the
+// name does not hold what it must.
+bool placeTemp(const cFilePlace& place, std::string& temp, int fd, const struct stat* old,
+               std::string& why) {
+  const int folder = place.folder();
+  const char* name = place.name().c_str();
+  struct stat now;
   if (old != nullptr) {
-    struct stat now;
-    if (::fstatat(folder.fd, name, &now, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (::fstatat(folder, name, &now, AT_SYMLINK_NOFOLLOW) != 0) return false;
     if (!sameFile(identityOf(now), identityOf(*old))) {
       errno = ESTALE;
       return false;
     }
-    if (::renameat(folder.fd, temp, folder.fd, name) != 0) return cannot(why, "cannot write");
-    folder.temp.clear();
-    if (::fsync(folder.fd) == 0 || errno == EINVAL) return true;
+    if (::renameat(folder, temp.c_str(), folder, name) != 0) return cannot(why, "cannot write");
+    temp.clear();
+    if (::fsync(folder) == 0 || errno == EINVAL) return true;
     return cannot(why, "the new file is in place, but its folder could not be synced");
   }
-  if (::renameat2(folder.fd, temp, folder.fd, name, RENAME_NOREPLACE) != 0) {
-    if ((errno != EINVAL && errno != ENOSYS) || ::linkat(folder.fd, temp, folder.fd, name, 0) != 0)
+  if (::renameat2(folder, temp.c_str(), folder, name, RENAME_NOREPLACE) != 0) {
+    if ((errno != EINVAL && errno != ENOSYS) || ::linkat(folder, temp.c_str(), folder, name, 0) != 0)
       return errno == EEXIST ? false : cannot(why, "cannot write");
-    ::unlinkat(folder.fd, temp, 0);
+    ::unlinkat(folder, temp.c_str(), 0);
   }
-  folder.temp.clear();
+  temp.clear();
   // A file system that cannot sync a folder keeps its places as it can.
-  if (::fsync(folder.fd) == 0 || errno == EINVAL) return true;
-  const int reason = errno;
-  if (nameHolds(folder.fd, folder.name, fd)) ::unlinkat(folder.fd, name, 0);
-  errno = reason;
-  return cannot(why, "cannot write");
+  if (::fsync(folder) == 0 || errno == EINVAL) return true;
+  cannot(why, "cannot write");
+  if (nameHolds(folder, name, fd)) ::unlinkat(folder, name, 0);
+  return false;
 }
 
+// A new file at the place, over the file open in held (-1: where nothing is).
 bool writePlaced(const cFilePlace& place, int held, const std::vector<unsigned char>& bytes,
                  const std::string& path, std::string& error, int* lockedFd) {
-  tSaveFolder folder{place.folder(), place.name(), ""};
-  const int fd = createTemp(folder);
+  std::string temp;
+  const int fd = createTemp(place, temp);
   if (fd < 0) return refusal(error, path + ": cannot create a temporary file beside it: " +
                                         std::strerror(errno));
   struct stat old;
   const struct stat* over = held >= 0 && ::fstat(held, &old) == 0 ? &old : nullptr;
   std::string why;
   const bool ok = fillTemp(fd, bytes, over, lockedFd != nullptr)
-                      ? placeTemp(folder, fd, over, why)
+                      ? placeTemp(place, temp, fd, over, why)
                       : cannot(why, "cannot write");
   const int reason = errno;
   if (!ok) {
-    if (!folder.temp.empty()) ::unlinkat(folder.fd, folder.temp.c_str(), 0);
+    if (!temp.empty()) ::unlinkat(place.folder(), temp.c_str(), 0);
     ::close(fd);
     error = why.empty() ? "" : path + ": " + why;
     errno = reason;
@@ -211,19 +187,15 @@ long writeNow(int fd, const unsigned char* bytes, std::size_t size) {
 
 bool writeAll(int fd, const void* data, std::size_t size, int givesUpAt) {
   const unsigned char* bytes = static_cast<const unsigned char*>(data);
-  std::size_t done = 0;
-  while (done < size) {
+  for (std::size_t done = 0; done < size;) {
     const long n = writeNow(fd, bytes + done, size - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
-    } else if (n == 0) {
-      errno = EIO;
-      return false;
-    } else if (errno == EAGAIN) {
+    } else if (n < 0 && errno == EAGAIN) {
       if (!waitUntilReady(fd, POLLOUT, givesUpAt)) return false;
-    } else if (errno != EINTR) {
+    } else if (n == 0 || errno != EINTR) {
       // The stop signal that ended the reader or hung up the terminal came here too.
-      const int reason = errno;
+      const int reason = n == 0 ? EIO : errno;
       const bool givenUp = (reason == EPIPE || reason == EIO) && !identityOfFd(fd).regular &&
                            stopSignalNoted() != 0;
       errno = givenUp ? EINTR : reason;
@@ -241,7 +213,7 @@ bool readWhole(int fd, std::size_t maxBytes, std::vector<unsigned char>& bytes,
   unsigned char chunk[65536];
   // Before its writer comes a FIFO reads as empty: an end counts once data
   // or poll showed that one came.
-  for (bool cameOnce = false;;) {
+  for (bool cameOnce = false;; cameOnce = true) {
     const long n = static_cast<long>(::read(fd, chunk, sizeof chunk));
     if (n == 0 && cameOnce) return true;
     if (n > 0) {
@@ -249,8 +221,9 @@ bool readWhole(int fd, std::size_t maxBytes, std::vector<unsigned char>& bytes,
     } else if ((n < 0 && errno != EAGAIN && errno != EINTR) || !waitUntilReady(fd, POLLIN, 1)) {
       return refusal(reason, std::strerror(errno));
     }
-    cameOnce = true;
-    if (bytes.size() > maxBytes) return refusal(reason, "more than " + std::to_string(maxBytes) + " bytes");
+    if (bytes.size() > maxBytes) {
+      return refusal(reason, "more than " + std::to_string(maxBytes) + " bytes");
+    }
   }
 }
 
@@ -270,45 +243,41 @@ bool placeNew(const cFilePlace& place, const std::vector<unsigned char>& bytes,
 
 bool replaceHeld(const cFilePlace& place, int held, const std::vector<unsigned char>& bytes,
                  const std::string& path, std::string& error, int* lockedFd) {
-  if (held < 0) {
-    errno = ENOENT;
-    error.clear();
-    return false;
-  }
   return writePlaced(place, held, bytes, path, error, lockedFd);
 }
 
 bool mayPlace(const cFilePlace& place, const std::string& path, std::string& error) {
   struct stat st;
+  const std::string cannotTake = ": a new file cannot take its place";
   if (place.look(st)) {
     if (S_ISDIR(st.st_mode)) return refusal(error, path + ": it is a folder");
-    const std::string reason = fileAttributeReason(place);
-    if (!reason.empty()) {
-      return refusal(error, path + ": it " + reason + ": a new file cannot take its place");
-    }
+    const int fd = place.open(O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    const std::string reason = attributeReason(fd);
+    if (fd >= 0) ::close(fd);
+    if (!reason.empty()) return refusal(error, path + ": it " + reason + cannotTake);
     // As cp decides: root may write any file.
     if (::faccessat(place.folder(), place.name().c_str(), W_OK, 0) != 0) {
       return refusal(error, path + ": " + std::strerror(errno));
     }
     const std::string kept = nameKept(place, st);
-    if (!kept.empty()) return refusal(error, path + ": " + kept + ": a new file cannot take its place");
+    if (!kept.empty()) return refusal(error, path + ": " + kept + cannotTake);
   }
   const std::string folder = path + ": folder " + place.folderShown();
-  if (place.folderError() != 0) return refusal(error, folder + ": " + std::strerror(place.folderError()));
+  if (place.folderError() != 0) {
+    return refusal(error, folder + ": " + std::strerror(place.folderError()));
+  }
   if (::faccessat(place.folder(), ".", W_OK | X_OK, 0) != 0) {
     return refusal(error, folder + " is not writable");
   }
   const std::string reason = attributeReason(place.folder());
-  if (!reason.empty()) return refusal(error, folder + " " + reason + ": no file can be renamed into it");
-  return true;
+  return reason.empty() || refusal(error, folder + " " + reason + ": no file can be renamed into it");
 }
 
 bool singleName(int fd, const std::string& path, std::string& error) {
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink <= 1) return true;
-  error = path + ": it has " + std::to_string(st.st_nlink) +
-          " hard links, and the new file would take the place of one";
-  return false;
+  return refusal(error, path + ": it has " + std::to_string(st.st_nlink) +
+                            " hard links, and the new file would take the place of one");
 }
 
 bool closeStandardOutput() {
@@ -316,7 +285,7 @@ bool closeStandardOutput() {
   const bool closed = ::close(STDOUT_FILENO) == 0 || errno == EINTR;
   const int reason = errno;
   const int fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (fd >= 0 && fd != STDOUT_FILENO) {
+  if (fd > STDOUT_FILENO) {
     ::dup2(fd, STDOUT_FILENO);
     ::close(fd);
   }
