@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "commandWords.h"
-#include "optionChecks.h"
 #include "runnerLine.h"
 #include "textParsing.h"
 
@@ -293,8 +292,7 @@ int readCommandLine(int argc, char** argv, R& options, tRunFiles& files) {
     // The words were checked; a refusal here is one the check does not know.
     return refuse(e.what());
   }
-  files.find(options);
-  if (!checkStreams(options, files, error)) return error.empty() ? kExitBadInput : refuse(error);
+  if (!files.find(options, error)) return error.empty() ? kExitBadInput : refuse(error);
   return convert(texts, options) ? -1 : kExitBadInput;
 }
 

@@ -1,9 +1,6 @@
 #include "optionChecks.h"
 
-#include <unistd.h>
-
 #include "cK5HoltekChip.h"
-#include "fileIdentity.h"
 #include "moduleCommands.h"
 #include "runnerLine.h"
 #include "summaryText.h"
@@ -48,22 +45,4 @@ bool checkOptions(const tRunOptions& options, std::string& error) {
                    "--no-verify: program verifies unless told not to; leave out --verify-after");
   }
   return !options.onChip() || checkVoltages(options.settings, error);
-}
-
-bool checkStreams(const tRunOptions& options, const tRunFiles& files, std::string& error) {
-  for (const int fd : {STDERR_FILENO, STDOUT_FILENO}) {
-    const tFileIdentity written = identityOfFd(fd);
-    if (!written.regular) continue;
-    if (options.onChip() && sameFile(written, files.chip.identity())) {
-      error = "standard output is the chip file " + options.chipPath;
-    } else if (files.image >= 0 && sameFile(written, identityOfFd(files.image))) {
-      error = "standard output is the image " + options.file;
-    } else {
-      continue;
-    }
-    // Standard error on one of them takes no line: it would land in the file.
-    if (fd == STDERR_FILENO) error.clear();
-    return false;
-  }
-  return true;
 }
