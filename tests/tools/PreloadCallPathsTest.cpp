@@ -1,6 +1,6 @@
 // The paths the preload library logs for calls that name a file through an
-// open folder (the *at calls) or an fd: absolute, "." and repeated slashes
-// dropped. k5run itself makes no such call yet.
+// open folder (the *at calls), an fd, or an fd opened anew through
+// /proc/self/fd: absolute, "." and repeated slashes dropped.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -40,9 +40,10 @@ TEST_F(PreloadCallPaths, NamesAreJoinedToTheFolderTheyAreTakenFrom) {
   char cwd[PATH_MAX];
   ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
   const std::string here = std::string(cwd) == "/" ? "" : cwd;
+  const std::string fdLink = "/proc/self/fd/" + std::to_string(mDir);
   const struct {
     int dirfd;
-    const char* name;
+    std::string name;
     std::string path;
   } cases[] = {
       {mDir, "chip.bin.Ab3xY9", mFolder + "/chip.bin.Ab3xY9"},
@@ -52,11 +53,16 @@ TEST_F(PreloadCallPaths, NamesAreJoinedToTheFolderTheyAreTakenFrom) {
       {mDir, "/a/./b//c", "/a/b/c"},
       {AT_FDCWD, "chip.bin", here + "/chip.bin"},
       {AT_FDCWD, "/", "/"},
+      {AT_FDCWD, fdLink, mFolder},
+      {AT_FDCWD, fdLink + "/sub/chip.bin", mFolder + "/sub/chip.bin"},
+      {mDir, fdLink + "//sub", mFolder + "/sub"},
+      {AT_FDCWD, "/proc/self/fd/", "/proc/self/fd"},
+      {AT_FDCWD, "/proc/self/fdx/1", "/proc/self/fdx/1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.dirfd == AT_FDCWD ? "AT_FDCWD" : "folder") + ", \"" + c.name + "\"");
     tPath path;
-    atPath(c.dirfd, c.name, path);
+    atPath(c.dirfd, c.name.c_str(), path);
     EXPECT_EQ(std::string(path.text), c.path);
   }
 }

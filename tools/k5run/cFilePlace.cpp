@@ -23,8 +23,10 @@ std::string folderOf(const std::string& path) {
 cFilePlace::~cFilePlace() { failed(""); }
 
 bool cFilePlace::failed(const std::string& why) {
-  if (mFolder >= 0) ::close(mFolder);
-  mFolder = -1;
+  for (int* fd : {&mFolder, &mReached}) {
+    if (*fd >= 0) ::close(*fd);
+    *fd = -1;
+  }
   mError = why;
   return false;
 }
@@ -33,6 +35,8 @@ std::string cFilePlace::folderShown() const { return folderOf(mShown); }
 
 bool cFilePlace::find(const std::string& path) {
   mShown = path;
+  mReached = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+  if (mReached < 0 && errno != ENOENT) return failed(path + ": " + std::strerror(errno));
   std::string current = path;
   int base = AT_FDCWD;
   for (int links = 0; links <= kMaxLinks; ++links) {
@@ -53,9 +57,7 @@ bool cFilePlace::find(const std::string& path) {
     const tFileIdentity here = at >= 0 ? identityOfFd(at) : tFileIdentity();
     if (!here.link) {
       if (at >= 0) ::close(at);
-      if (links == 0) mReached = here;
-      return !mReached.exists || sameFile(here, mReached) ||
-             failed(path + ": it leads to no file in a folder");
+      return true;
     }
     // The kernel follows the link or says why not (ENOENT: on to a name not
     // there yet), and the link it judged is the one read.
@@ -63,7 +65,6 @@ bool cFilePlace::find(const std::string& path) {
     const ssize_t n = ::readlinkat(at, "", target, sizeof target);
     const int followed = ::openat(mFolder, mName.c_str(), O_PATH | O_CLOEXEC);
     const int why = errno;
-    if (links == 0 && followed >= 0) mReached = identityOfFd(followed);
     if (followed >= 0) ::close(followed);
     const bool same = nameHolds(mFolder, mName, at);
     ::close(at);
@@ -81,6 +82,12 @@ bool cFilePlace::find(const std::string& path) {
 
 bool cFilePlace::look(struct stat& st) const {
   return mFolder >= 0 && ::fstatat(mFolder, mName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool cFilePlace::holdsReached() const {
+  struct stat st;
+  if (!look(st)) return mReached < 0;
+  return mReached >= 0 && sameFile(identityOf(st), identityOfFd(mReached));
 }
 
 int cFilePlace::open(int flags) const {

@@ -37,9 +37,12 @@ public:
   int open(int flags) const;
   // The file at the name, or the place of one not there yet.
   tFileIdentity identity() const;
-  // The file the kernel reached through the path, also one no folder holds
-  // by a name (/dev/stdout when standard output is a pipe).
-  const tFileIdentity& reached() const { return mReached; }
+  // The file the kernel reached through the path, open (O_PATH), also one
+  // no folder holds by a name (/dev/stdout when that is a pipe); -1 when
+  // nothing was there.
+  int reached() const { return mReached; }
+  // True when the name holds the file reached, or neither is there.
+  bool holdsReached() const;
 
 private:
   bool failed(const std::string& why);
@@ -49,7 +52,7 @@ private:
   std::string mName;
   std::string mShown;
   std::string mError;
-  tFileIdentity mReached;
+  int mReached = -1;
 };
 
 #endif

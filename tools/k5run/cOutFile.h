@@ -7,16 +7,11 @@
 #include "cFilePlace.h"
 
 // OUT of read: found once and checked before the run, written after it.
-// Standard output ("-", or the file it is) and a FIFO or a device take the
-// bytes as they come; a regular file is replaced by a new one, only while
-// its name still holds the file checked, or placed where nothing was.
+// Standard output ("-", or the file it is) and the FIFO or device checked
+// take the bytes as they come; a regular file is replaced by a new one, only
+// while its name still holds the file checked, or placed where nothing was.
 class cOutFile {
 public:
-  cOutFile() = default;
-  ~cOutFile();
-  cOutFile(const cOutFile&) = delete;
-  cOutFile& operator=(const cOutFile&) = delete;
-
   // False with the refusal; `chip` is the chip's place, which OUT may not be.
   bool check(const std::string& path, const tFileIdentity& chip, std::string& error);
   bool toStandardOutput() const { return mStandardOutput; }
@@ -26,12 +21,9 @@ public:
 
 private:
   bool writeStream(const std::vector<unsigned char>& bytes, std::string& error) const;
-  // False with the words for a place that no longer holds what it held (errno).
-  bool changed(std::string& error) const;
 
   std::string mPath;
-  cFilePlace mPlace;
-  int mHeld = -1;  // the file at the place when checked; -1 where none was
+  cFilePlace mPlace;  // its file when checked: reached()
   bool mStandardOutput = false;
   bool mStream = false;  // a FIFO or a device
 };

@@ -176,6 +176,9 @@ bool cRunner::check(std::string& error) {
 bool cRunner::checkChipPath(std::string& error) const {
   const cFilePlace& chip = mFiles.chip;
   if (!chip.found()) return refusal(error, "chip file " + chip.error());
+  if (!chip.holdsReached()) {
+    return refusal(error, "chip file " + mOptions.chipPath + ": it leads to no file in a folder");
+  }
   struct stat st;
   if (chip.look(st) && S_ISDIR(st.st_mode)) {
     return refusal(error, "chip file " + mOptions.chipPath + " is a folder");

@@ -95,12 +95,6 @@ bool fillTemp(int fd, const std::vector<unsigned char>& bytes, const struct stat
          (!lock || ::flock(fd, LOCK_EX | LOCK_NB) == 0);
 }
 
-// False, with what failed and errno's text in why.
-bool cannot(std::string& why, const std::string& what) {
-  why = what + ": " + std::strerror(errno);
-  return false;
-}
-
 // Into its place in one step: over `old` while the name still holds it, or
 // only where nothing is (a file system without RENAME_NOREPLACE gets a link
 // and an unlink, two names for a moment); temp is cleared once it took the
@@ -118,20 +112,20 @@ bool placeTemp(const cFilePlace& place, std::string& temp, int fd, const struct 
       errno = ESTALE;
       return false;
     }
-    if (::renameat(folder, temp.c_str(), folder, name) != 0) return cannot(why, "cannot write");
+    if (::renameat(folder, temp.c_str(), folder, name) != 0) return failedWith(why, "cannot write");
     temp.clear();
     if (::fsync(folder) == 0 || errno == EINVAL) return true;
-    return cannot(why, "the new file is in place, but its folder could not be synced");
+    return failedWith(why, "the new file is in place, but its folder could not be synced");
   }
   if (::renameat2(folder, temp.c_str(), folder, name, RENAME_NOREPLACE) != 0) {
     if ((errno != EINVAL && errno != ENOSYS) || ::linkat(folder, temp.c_str(), folder, name, 0) != 0)
-      return errno == EEXIST ? false : cannot(why, "cannot write");
+      return errno == EEXIST ? false : failedWith(why, "cannot write");
     ::unlinkat(folder, temp.c_str(), 0);
   }
   temp.clear();
   // A file system that cannot sync a folder keeps its places as it can.
   if (::fsync(folder) == 0 || errno == EINVAL) return true;
-  cannot(why, "cannot write");
+  failedWith(why, "cannot write");
   if (nameHolds(folder, name, fd)) ::unlinkat(folder, name, 0);
   return false;
 }
@@ -141,14 +135,13 @@ bool writePlaced(const cFilePlace& place, int held, const std::vector<unsigned c
                  const std::string& path, std::string& error, int* lockedFd) {
   std::string temp;
   const int fd = createTemp(place, temp);
-  if (fd < 0) return refusal(error, path + ": cannot create a temporary file beside it: " +
-                                        std::strerror(errno));
+  if (fd < 0) return failedWith(error, path + ": cannot create a temporary file beside it");
   struct stat old;
   const struct stat* over = held >= 0 && ::fstat(held, &old) == 0 ? &old : nullptr;
   std::string why;
   const bool ok = fillTemp(fd, bytes, over, lockedFd != nullptr)
                       ? placeTemp(place, temp, fd, over, why)
-                      : cannot(why, "cannot write");
+                      : failedWith(why, "cannot write");
   const int reason = errno;
   if (!ok) {
     if (!temp.empty()) ::unlinkat(place.folder(), temp.c_str(), 0);
@@ -158,8 +151,7 @@ bool writePlaced(const cFilePlace& place, int held, const std::vector<unsigned c
     return false;
   }
   if (lockedFd != nullptr) *lockedFd = fd;
-  if (lockedFd != nullptr || ::close(fd) == 0) return true;
-  return refusal(error, path + ": cannot write: " + std::strerror(errno));
+  return lockedFd != nullptr || ::close(fd) == 0 || failedWith(error, path + ": cannot write");
 }
 
 // One write that does not wait: a regular file's or a block device's, or one
@@ -227,11 +219,17 @@ bool readWhole(int fd, std::size_t maxBytes, std::vector<unsigned char>& bytes,
   }
 }
 
-int openWithoutWaiting(const cFilePlace& place, int flags) {
+std::string descriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+int reopened(int fd, int flags) {
+  return ::open(descriptorPath(fd).c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+
+int openWithoutWaiting(int file, int flags) {
   for (;;) {
-    const int fd = place.open(flags | O_NONBLOCK | O_NOCTTY);
+    const int fd = reopened(file, flags);
     struct stat st;
-    if (fd >= 0 || errno != ENXIO || !place.look(st) || !S_ISFIFO(st.st_mode)) return fd;
+    if (fd >= 0 || errno != ENXIO || ::fstat(file, &st) != 0 || !S_ISFIFO(st.st_mode)) return fd;
     if (!waitUntilReady(-1, 0, 1, kReaderPollMs)) return -1;
   }
 }
@@ -256,9 +254,7 @@ bool mayPlace(const cFilePlace& place, const std::string& path, std::string& err
     if (fd >= 0) ::close(fd);
     if (!reason.empty()) return refusal(error, path + ": it " + reason + cannotTake);
     // As cp decides: root may write any file.
-    if (::faccessat(place.folder(), place.name().c_str(), W_OK, 0) != 0) {
-      return refusal(error, path + ": " + std::strerror(errno));
-    }
+    if (::faccessat(place.folder(), place.name().c_str(), W_OK, 0) != 0) return failedWith(error, path);
     const std::string kept = nameKept(place, st);
     if (!kept.empty()) return refusal(error, path + ": " + kept + cannotTake);
   }

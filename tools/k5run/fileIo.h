@@ -25,9 +25,14 @@ bool writeAll(int fd, const void* data, std::size_t size, int givesUpAt = 2);
 // is refused. False with the reason.
 bool readWhole(int fd, std::size_t maxBytes, std::vector<unsigned char>& bytes, std::string& reason);
 
-// The file at the place opened so that it never waits: a FIFO without a
-// reader yet is tried again until one comes or the first stop signal.
-int openWithoutWaiting(const cFilePlace& place, int flags);
+// "/proc/self/fd/N", through which the file open in fd opens anew.
+std::string descriptorPath(int fd);
+// The file open in fd (O_PATH too) opened anew with flags, so that it never
+// waits (O_NONBLOCK).
+int reopened(int fd, int flags);
+// The same, a FIFO without a reader yet tried again until one comes or the
+// first stop signal.
+int openWithoutWaiting(int file, int flags);
 
 // A new file with `bytes` takes the place: written beside it under a
 // temporary name, its mode set, synced, renamed in, and the folder synced,

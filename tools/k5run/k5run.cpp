@@ -51,8 +51,7 @@ bool openStandardDescriptors() {
       return false;
     }
     if (fd == STDIN_FILENO || !opensAnew(fd)) continue;
-    const int own = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(),
-                           O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int own = reopened(fd, O_WRONLY);
     if (own < 0) continue;
     ::dup2(own, fd);
     ::close(own);

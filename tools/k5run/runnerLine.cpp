@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "fileIo.h"
 
@@ -53,5 +55,12 @@ int refuse(const std::string& text, int code) {
 
 bool refusal(std::string& error, const std::string& text) {
   error = text;
+  return false;
+}
+
+bool failedWith(std::string& error, const std::string& what) {
+  const int reason = errno;
+  error = what + ": " + std::strerror(reason);
+  errno = reason;
   return false;
 }

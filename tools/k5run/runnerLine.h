@@ -26,4 +26,7 @@ int refuse(const std::string& text, int code = kExitBadInput);
 // For a check that refuses: the text as its error, and false.
 bool refusal(std::string& error, const std::string& text);
 
+// For a call that failed: "<what>: <errno's text>" as the error, errno kept, and false.
+bool failedWith(std::string& error, const std::string& what);
+
 #endif

@@ -34,6 +34,22 @@ bool readFdLink(int fd, char* out) {
   return true;
 }
 
+// "/proc/self/fd/N" and what follows are the file or folder N is open on.
+void resolveDescriptor(tPath& path) {
+  const char prefix[] = "/proc/self/fd/";
+  const std::size_t length = sizeof prefix - 1;
+  if (std::strncmp(path.text, prefix, length) != 0) return;
+  int fd = 0;
+  const char* end = path.text + length;
+  for (; *end >= '0' && *end <= '9' && fd < 100000000; ++end) fd = 10 * fd + (*end - '0');
+  tPath target;
+  if (end == path.text + length || (*end != '\0' && *end != '/') || !readFdLink(fd, target.text)) {
+    return;
+  }
+  appendText(target.text, PATH_MAX, std::strlen(target.text), end);
+  path = target;
+}
+
 }  // namespace
 
 void fdPath(int fd, tPath& path) {
@@ -55,4 +71,5 @@ void atPath(int dirfd, const char* name, tPath& path) {
   std::size_t at = appendComponents(path.text, 0, base.text);
   at = appendComponents(path.text, at, name);
   if (at == 0) appendText(path.text, PATH_MAX, 0, "/");
+  resolveDescriptor(path);
 }

@@ -14,7 +14,8 @@ void fdPath(int fd, tPath& path);
 
 // name taken from the folder dirfd is open on (AT_FDCWD: the working
 // folder), "." components and repeated slashes dropped; "" is that folder
-// (or file, for AT_EMPTY_PATH) itself.
+// (or file, for AT_EMPTY_PATH) itself. A path through /proc/self/fd/N (a
+// descriptor opened anew) is the file N is open on.
 void atPath(int dirfd, const char* name, tPath& path);
 
 #endif
