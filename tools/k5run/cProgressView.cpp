@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "TAG_GLOBAL_ALGOCTRL_DATA.h"
 #include "cK5SimProgrammer.h"
@@ -85,45 +86,21 @@ std::int32_t cProgressView::messageNumber(const std::vector<char>& bytes) {
 }
 
 std::string cProgressView::numberedMessage(const std::vector<char>& bytes) {
+  // The parameters' types by layout: 'i' a whole number, 'f' a real; none
+  // for a layout not listed.
+  static const char* const kParams[] = {"", "", "i", "ii", "iii", "iiii", "f", "ff", "", "i", "if"};
   const std::int32_t number = messageNumber(bytes);
   if (number < 0) return "";
   const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::uint32_t layout = loadLeU32(b, gacdParamLayout);
   std::vector<tMessageParam> params;
-  auto integer = [&](unsigned int i) {
+  const char* types = layout < std::size(kParams) ? kParams[layout] : "";
+  for (unsigned int i = 0; types[i] != '\0'; ++i) {
     tMessageParam p;
-    p.integer = static_cast<std::int32_t>(loadLeU32(b, gacdParam1 + 4 * i));
+    p.real = types[i] == 'f';
+    if (p.real) p.value = floatAt(b, gacdParam1 + 4 * i);
+    if (!p.real) p.integer = static_cast<std::int32_t>(loadLeU32(b, gacdParam1 + 4 * i));
     params.push_back(p);
-  };
-  auto real = [&](unsigned int i) {
-    tMessageParam p;
-    p.real = true;
-    p.value = floatAt(b, gacdParam1 + 4 * i);
-    params.push_back(p);
-  };
-  switch (layout) {
-    case mplLong1:
-    case mplLong2:
-    case mplLong3:
-    case mplLong4:
-      for (unsigned int i = 0; i < layout - mplNone; ++i) integer(i);
-      break;
-    case mplFloat1:
-      real(0);
-      break;
-    case mplFloat2:
-      real(0);
-      real(1);
-      break;
-    case mplInt1:
-      integer(0);
-      break;
-    case mplInt1Float1:
-      integer(0);
-      real(1);
-      break;
-    default:
-      break;
   }
   return messageLine(number, params);
 }
