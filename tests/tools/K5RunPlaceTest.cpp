@@ -4,7 +4,6 @@
 // where the run found nothing, or over the file it found there; a folder it
 // could not save into, a chip file larger than any chip and an OUT that is a
 // socket are refused before the run; a FIFO is waited on without spinning.
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 
@@ -51,17 +50,6 @@ std::vector<unsigned char> chipWords(unsigned int words, unsigned int seed) {
 
 class K5RunPlace : public tK5RunTest {
 protected:
-  // Runs args held on standard error, the chip taken and the module's first
-  // line written, until `change` has been made.
-  tRunResult runChangedMidway(const std::vector<std::string>& args,
-                              const std::function<void()>& change) {
-    const std::string firstLine = "module: Continuity Test disabled\n";
-    tHeldPipe err;
-    const tStarted started = startHeld(args, 2, firstLine.size(), err);
-    change();
-    EXPECT_EQ(drainedRun(err, started.pid).substr(0, firstLine.size()), firstLine);
-    return finish(started);
-  }
   // An erased chip file, as a chip that was never programmed.
   void writeErasedChip(const std::string& name, unsigned int words = 1024) {
     cK5HoltekChip chip;
@@ -74,29 +62,6 @@ protected:
     mBeforeExec = [] {
       if (::setgid(kOther) != 0 || ::setuid(kOther) != 0) ::_exit(127);
     };
-  }
-  // finish, with the run's own peak resident memory (wait4: no other
-  // child's) in KiB.
-  tRunResult finishMeasured(const tStarted& started, long& peakKiB) {
-    tRunResult result;
-    peakKiB = -1;
-    int status = 0;
-    struct rusage usage = {};
-    if (!waitUntilEnded(started.pid)) ::kill(started.pid, SIGKILL);
-    if (::wait4(started.pid, &status, 0, &usage) == started.pid) {
-      if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-      if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-      peakKiB = usage.ru_maxrss;
-    }
-    const std::string outPath = path(".stdout" + started.tag);
-    const std::string errPath = path(".stderr" + started.tag);
-    const std::vector<unsigned char> out = fileBytes(outPath);
-    const std::vector<unsigned char> err = fileBytes(errPath);
-    result.out.assign(out.begin(), out.end());
-    result.err.assign(err.begin(), err.end());
-    ::unlink(outPath.c_str());
-    ::unlink(errPath.c_str());
-    return result;
   }
   // Voluntary context switches of the run's main thread so far: one for each
   // time it slept.
@@ -192,13 +157,12 @@ TEST_F(K5RunPlace, AChipFileFarLargerThanAnyChipIsRefusedUnread) {
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::ftruncate(fd, size), 0);
     ::close(fd);
-    long peakKiB = 0;
-    const tRunResult r = finishMeasured(start({"blank", "--chip", "m.chip"}), peakKiB);
+    const tRunResult r = run({"blank", "--chip", "m.chip"});
     EXPECT_EQ(r.exitCode, 2) << r.described();
     EXPECT_EQ(r.errLines(), std::vector<std::string>{c.line});
     EXPECT_EQ(r.out, "");
-    EXPECT_GT(peakKiB, 0);
-    EXPECT_LT(peakKiB, 200 * 1024) << "KiB resident at the peak";
+    EXPECT_GT(r.peakKiB, 0);
+    EXPECT_LT(r.peakKiB, 200 * 1024) << "KiB resident at the peak";
     struct stat st;
     ASSERT_EQ(::stat(path("m.chip").c_str(), &st), 0);
     EXPECT_EQ(st.st_size, size);
@@ -469,7 +433,7 @@ TEST_F(K5RunPlaceCalls, TheChipIsReadFromTheFileTheRunLocked) {
     std::string heldAt;  // the locked file's name, as the preload sees it
     std::string locked;  // its path once the change is made
     std::string other;   // the file at the chip's path then
-    std::string saved;
+    std::string saved;           // as the summary names it: where it is now
     std::set<std::string> left;  // but OUT
     std::function<void()> setUp;
     std::function<void()> change;
@@ -495,7 +459,7 @@ TEST_F(K5RunPlaceCalls, TheChipIsReadFromTheFileTheRunLocked) {
        "c.chip",
        "d.old/c.chip",
        "d/c.chip",
-       "d/c.chip",
+       mRealFolder + "/d.old/c.chip",
        {"d", "d/c.chip", "d.old", "d.old/c.chip"},
        [&] {
          ASSERT_EQ(::mkdir(path("d").c_str(), 0755), 0);

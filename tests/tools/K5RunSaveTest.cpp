@@ -16,17 +16,6 @@ const uid_t kOther = 65534;
 
 class K5RunSave : public tK5RunTest {
 protected:
-  // Runs args held on standard error, the chip taken and the module's first
-  // line written, until `change` has been made.
-  tRunResult runChangedMidway(const std::vector<std::string>& args,
-                              const std::function<void()>& change) {
-    const std::string firstLine = "module: Continuity Test disabled\n";
-    tHeldPipe err;
-    const tStarted started = startHeld(args, 2, firstLine.size(), err);
-    change();
-    EXPECT_EQ(drainedRun(err, started.pid).substr(0, firstLine.size()), firstLine);
-    return finish(started);
-  }
   void repoint(const std::string& link, const std::string& target) {
     ASSERT_EQ(::unlink(path(link).c_str()), 0);
     ASSERT_EQ(::symlink(target.c_str(), path(link).c_str()), 0);

@@ -15,6 +15,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -46,7 +47,8 @@ inline const char* const kK5RunCommand[] = {LS_K5RUN_EMULATOR LS_K5RUN_PATH};
 
 struct tRunResult {
   int exitCode = -1;
-  int signal = 0;  // that ended the process
+  int signal = 0;       // that ended the process
+  long peakKiB = -1;    // the run's own peak resident memory
   std::string out;
   std::string err;
 
@@ -445,6 +447,18 @@ protected:
     return text.size() >= held.filler ? text.substr(held.filler) : "";
   }
 
+  // Runs args held on standard error, the chip taken and the module's first
+  // line written, until `change` has been made.
+  tRunResult runChangedMidway(const std::vector<std::string>& args,
+                              const std::function<void()>& change) {
+    const std::string firstLine = "module: Continuity Test disabled\n";
+    tHeldPipe err;
+    const tStarted started = startHeld(args, 2, firstLine.size(), err);
+    change();
+    EXPECT_EQ(drainedRun(err, started.pid).substr(0, firstLine.size()), firstLine);
+    return finish(started);
+  }
+
   // A chip file of `words` words holding the pattern.
   void writeChipFile(const std::string& name, unsigned int words, unsigned int seed = 3) {
     cK5HoltekChip chip;
@@ -484,10 +498,12 @@ private:
   static tRunResult reaped(pid_t pid) {
     tRunResult result;
     int status = 0;
+    struct rusage usage = {};
     if (pid > 0 && !waitUntilEnded(pid)) ::kill(pid, SIGKILL);
-    if (pid > 0 && ::waitpid(pid, &status, 0) == pid) {
+    if (pid > 0 && ::wait4(pid, &status, 0, &usage) == pid) {
       if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
       if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+      result.peakKiB = usage.ru_maxrss;
     }
     return result;
   }

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "fileIo.h"
+
 namespace {
 
 // As many as the kernel follows in one path.
@@ -32,6 +34,17 @@ bool cFilePlace::failed(const std::string& why) {
 }
 
 std::string cFilePlace::folderShown() const { return folderOf(mShown); }
+
+std::string cFilePlace::shown() const {
+  struct stat st;
+  if (::stat(folderShown().c_str(), &st) == 0 && sameFile(identityOf(st), identityOfFd(mFolder)))
+    return mShown;
+  char folder[PATH_MAX];
+  const ssize_t n = ::readlink(descriptorPath(mFolder).c_str(), folder, sizeof folder);
+  return n > 0 && n < static_cast<ssize_t>(sizeof folder)
+             ? std::string(folder, static_cast<std::size_t>(n)) + "/" + mName
+             : mShown;
+}
 
 bool cFilePlace::find(const std::string& path) {
   mShown = path;

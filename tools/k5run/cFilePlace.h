@@ -25,8 +25,9 @@ public:
   const std::string& error() const { return mError; }
   int folder() const { return mFolder; }
   const std::string& name() const { return mName; }
-  // The path the links led to: "data/chip.bin" for a chip.lnk that names it.
-  const std::string& shown() const { return mShown; }
+  // The path the links led to: "data/chip.bin" for a chip.lnk that names it;
+  // the path the folder has now where it has moved since.
+  std::string shown() const;
   std::string folderShown() const;
   // Why the folder could not be opened for reading, which a save needs; 0: it was.
   int folderError() const { return mFolderError; }
