@@ -629,8 +629,8 @@ bool cK5HoltekChip::load(int fd, const std::string& path, std::string& error) {
   }
   if (size != expected) {
     error = imageError(path, std::string(size < expected ? "truncated: " : "trailing data: ") +
-                                 std::to_string(size) + " bytes where " +
-                                 std::to_string(expected) + " belong");
+                                 std::to_string(size) + " bytes where " + std::to_string(expected) +
+                                 " belong");
     return false;
   }
   mWords.resize(count);

@@ -51,8 +51,8 @@ TEST_F(K5RunFile, LinkedOutAndChipStayLinks) {
   EXPECT_EQ(chipBytes(path("data/chip.bin")), image);
   EXPECT_EQ(modeOf(path("data/chip.bin")), 0600u);
 
-  for (const auto& out : {std::make_pair("out2.lnk", "data/out.bin"),
-                          std::make_pair("new.lnk", "data/new.bin")}) {
+  for (const auto& out :
+       {std::make_pair("out2.lnk", "data/out.bin"), std::make_pair("new.lnk", "data/new.bin")}) {
     SCOPED_TRACE(out.first);
     const tRunResult read = run({"read", out.first, "--chip", "chip.lnk"});
     ASSERT_EQ(read.exitCode, 0) << read.out << read.err;

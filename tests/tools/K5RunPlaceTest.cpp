@@ -430,9 +430,9 @@ TEST_F(K5RunPlaceCalls, TheChipIsReadFromTheFileTheRunLocked) {
   const struct {
     const char* what;
     std::string chip;
-    std::string heldAt;  // the locked file's name, as the preload sees it
-    std::string locked;  // its path once the change is made
-    std::string other;   // the file at the chip's path then
+    std::string heldAt;          // the locked file's name, as the preload sees it
+    std::string locked;          // its path once the change is made
+    std::string other;           // the file at the chip's path then
     std::string saved;           // as the summary names it: where it is now
     std::set<std::string> left;  // but OUT
     std::function<void()> setUp;

@@ -156,7 +156,8 @@ TEST_F(K5RunSave, LinksInAStickyFolderAreFollowedAsTheKernelFollowsThem) {
     EXPECT_EQ(eraseInFolder.exitCode, 2);
     EXPECT_EQ(eraseInFolder.errLines(),
               std::vector<std::string>{"k5run: chip file tmp/data.lnk/target.chip: folder "
-                                       "tmp/data.lnk: " + denied});
+                                       "tmp/data.lnk: " +
+                                       denied});
     EXPECT_EQ(read.exitCode, 2);
     EXPECT_EQ(read.errLines(),
               std::vector<std::string>{"k5run: cannot write tmp/out.lnk: " + denied});

@@ -47,8 +47,8 @@ inline const char* const kK5RunCommand[] = {LS_K5RUN_EMULATOR LS_K5RUN_PATH};
 
 struct tRunResult {
   int exitCode = -1;
-  int signal = 0;       // that ended the process
-  long peakKiB = -1;    // the run's own peak resident memory
+  int signal = 0;     // that ended the process
+  long peakKiB = -1;  // the run's own peak resident memory
   std::string out;
   std::string err;
 
@@ -201,6 +201,10 @@ protected:
           ::dup2(err, 2) < 0 || ::chdir(mFolder.c_str()) != 0 || !setEnvironment()) {
         ::_exit(127);
       }
+      // The run gets the streams and nothing else of the test's.
+      for (const int fd : {in, out, err}) {
+        if (fd > STDERR_FILENO) ::close(fd);
+      }
       if (mBeforeExec) mBeforeExec();
       ::execv(argv[0], argv.data());
       ::_exit(127);
@@ -332,13 +336,14 @@ protected:
     return false;
   }
   // True while the run waits on a file: for a FIFO's other end, in a read or
-  // write of a pipe, a FIFO or a terminal, or in poll. Not a sanitizer's
-  // wait at exit (do_wait) or a lock of a thread of its own (futex). Kernels
-  // name their pipe functions differently ("pipe_write", "anon_pipe_write").
+  // write of a pipe, a FIFO, a socket or a terminal, or in poll. Not a
+  // sanitizer's wait at exit (do_wait) or a lock of a thread of its own
+  // (futex). Kernels name their pipe functions differently ("pipe_write",
+  // "anon_pipe_write").
   static bool waitsOnAFile(pid_t run) {
     static const char* const kFileWaits[] = {
-        "pipe_read", "pipe_write", "wait_for_partner", "poll_schedule_timeout",
-        "do_select", "wait_woken", "tty_read",         "tty_write"};
+        "pipe_read",  "pipe_write", "wait_for_partner", "poll_schedule_timeout", "do_select",
+        "wait_woken", "tty_read",   "tty_write",        "sock_alloc_send_pskb"};
     const std::string in = blockedIn(run);
     return std::any_of(std::begin(kFileWaits), std::end(kFileWaits),
                        [&in](const char* wait) { return in.find(wait) != std::string::npos; });

@@ -61,7 +61,8 @@ bool cFilePlace::find(const std::string& path) {
       mFolder = ::openat(base, folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     const int reason = errno;
     if (base >= 0) ::close(base);
-    if (mFolder < 0) return failed(path + ": folder " + folderShown() + ": " + std::strerror(reason));
+    if (mFolder < 0)
+      return failed(path + ": folder " + folderShown() + ": " + std::strerror(reason));
     mName = current.substr(current.rfind('/') + 1);
     // "adir/" names the folder itself.
     if (mName.empty()) mName = ".";

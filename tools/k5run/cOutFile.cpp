@@ -23,8 +23,8 @@ bool cOutFile::check(const std::string& path, const tFileIdentity& chip, std::st
   const bool terminal = ::isatty(mStandardOutput ? STDOUT_FILENO : device) == 1;
   if (device >= 0) ::close(device);
   if (mStandardOutput && terminal) {
-    return refusal(error,
-                   "standard output is a terminal: name a file as OUT, or redirect standard output");
+    return refusal(
+        error, "standard output is a terminal: name a file as OUT, or redirect standard output");
   }
   if (mStandardOutput) return true;
   const std::string cannot = "cannot write " + path + ": ";
@@ -60,12 +60,15 @@ bool cOutFile::write(const std::vector<unsigned char>& bytes, std::string& error
                   : placeNew(mPlace, bytes, mPath, error))
       return true;
     if (!error.empty()) return false;
-    const char* what = errno == EEXIST ? "appeared" : errno == ENOENT ? "was removed" : "was replaced";
+    const char* what = errno == EEXIST   ? "appeared"
+                       : errno == ENOENT ? "was removed"
+                                         : "was replaced";
     error = mPath + ": it " + what + " during the run: nothing written";
     return false;
   }
   if (writeAll(STDOUT_FILENO, bytes.data(), bytes.size()) && closeStandardOutput()) return true;
-  return failedWith(error, mPath == "-" ? "standard output: cannot write" : mPath + ": cannot write");
+  return failedWith(error,
+                    mPath == "-" ? "standard output: cannot write" : mPath + ": cannot write");
 }
 
 // The FIFO or device checked, opened as the bytes come and written as it takes them.

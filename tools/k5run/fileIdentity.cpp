@@ -3,7 +3,8 @@
 #include <fcntl.h>
 
 tFileIdentity identityOf(const struct stat& st) {
-  return tFileIdentity{true, S_ISREG(st.st_mode), S_ISLNK(st.st_mode), st.st_dev, st.st_ino, 0, 0, ""};
+  return tFileIdentity{true, S_ISREG(st.st_mode), S_ISLNK(st.st_mode), st.st_dev, st.st_ino, 0, 0,
+                       ""};
 }
 
 tFileIdentity identityOfFd(int fd) {

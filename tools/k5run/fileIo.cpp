@@ -118,7 +118,8 @@ bool placeTemp(const cFilePlace& place, std::string& temp, int fd, const struct 
     return failedWith(why, "the new file is in place, but its folder could not be synced");
   }
   if (::renameat2(folder, temp.c_str(), folder, name, RENAME_NOREPLACE) != 0) {
-    if ((errno != EINVAL && errno != ENOSYS) || ::linkat(folder, temp.c_str(), folder, name, 0) != 0)
+    if ((errno != EINVAL && errno != ENOSYS) ||
+        ::linkat(folder, temp.c_str(), folder, name, 0) != 0)
       return errno == EEXIST ? false : failedWith(why, "cannot write");
     ::unlinkat(folder, temp.c_str(), 0);
   }
@@ -188,8 +189,8 @@ bool writeAll(int fd, const void* data, std::size_t size, int givesUpAt) {
     } else if (n == 0 || errno != EINTR) {
       // The stop signal that ended the reader or hung up the terminal came here too.
       const int reason = n == 0 ? EIO : errno;
-      const bool givenUp = (reason == EPIPE || reason == EIO) && !identityOfFd(fd).regular &&
-                           stopSignalNoted() != 0;
+      const bool givenUp =
+          (reason == EPIPE || reason == EIO) && !identityOfFd(fd).regular && stopSignalNoted() != 0;
       errno = givenUp ? EINTR : reason;
       return false;
     }
@@ -254,7 +255,8 @@ bool mayPlace(const cFilePlace& place, const std::string& path, std::string& err
     if (fd >= 0) ::close(fd);
     if (!reason.empty()) return refusal(error, path + ": it " + reason + cannotTake);
     // As cp decides: root may write any file.
-    if (::faccessat(place.folder(), place.name().c_str(), W_OK, 0) != 0) return failedWith(error, path);
+    if (::faccessat(place.folder(), place.name().c_str(), W_OK, 0) != 0)
+      return failedWith(error, path);
     const std::string kept = nameKept(place, st);
     if (!kept.empty()) return refusal(error, path + ": " + kept + cannotTake);
   }
@@ -266,7 +268,8 @@ bool mayPlace(const cFilePlace& place, const std::string& path, std::string& err
     return refusal(error, folder + " is not writable");
   }
   const std::string reason = attributeReason(place.folder());
-  return reason.empty() || refusal(error, folder + " " + reason + ": no file can be renamed into it");
+  return reason.empty() ||
+         refusal(error, folder + " " + reason + ": no file can be renamed into it");
 }
 
 bool singleName(int fd, const std::string& path, std::string& error) {

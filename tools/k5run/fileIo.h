@@ -23,7 +23,8 @@ bool writeAll(int fd, const void* data, std::size_t size, int givesUpAt = 2);
 // The whole of the file open in fd, read to its end whatever it is (a
 // regular file, a FIFO, a pipe, a device) but a folder; more than maxBytes
 // is refused. False with the reason.
-bool readWhole(int fd, std::size_t maxBytes, std::vector<unsigned char>& bytes, std::string& reason);
+bool readWhole(int fd, std::size_t maxBytes, std::vector<unsigned char>& bytes,
+               std::string& reason);
 
 // "/proc/self/fd/N", through which the file open in fd opens anew.
 std::string descriptorPath(int fd);

@@ -21,7 +21,19 @@
 //     with it, and is not made.
 // Held, raised and failed in that order; raised after, once made.
 // An open that only looks a name up (O_PATH) is none.
-enum eCall { cFchmod, cFsync, cRename, cLink, cUnlink, cFlock, cOpen, cRead, cWrite, cFstat, cClose };
+enum eCall {
+  cFchmod,
+  cFsync,
+  cRename,
+  cLink,
+  cUnlink,
+  cFlock,
+  cOpen,
+  cRead,
+  cWrite,
+  cFstat,
+  cClose
+};
 
 // The calls K5RUN_PRELOAD_LOG records (callLog.h): all but open, read, write, fstat and close.
 inline bool isLogged(eCall call) { return call <= cFlock; }
