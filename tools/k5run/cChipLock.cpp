@@ -47,11 +47,6 @@ int cChipLock::lock(const std::vector<unsigned char>& placeholder, const std::st
       error = "cannot save the chip: " + error;
       return kExitFailed;
     }
-    // A FIFO or a device is kept open for the load to refuse.
-    if (!identityOfFd(fd).regular) {
-      mFd = fd;
-      return kExitOk;
-    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       const int reason = errno;
       ::close(fd);
