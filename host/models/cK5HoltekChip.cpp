@@ -87,6 +87,26 @@ std::string imageError(const std::string& path, const std::string& reason) {
   return "chip image " + path + ": " + reason;
 }
 
+// Why the first bytes of a file are no chip image's header; "" when they are one.
+std::string headerFault(const std::vector<std::uint8_t>& head) {
+  if (head.size() >= 4 && get32(head, 0) != kImageMagic) return "not a chip image (wrong magic)";
+  if (head.size() < kImageHeader) {
+    return "truncated: " + std::to_string(head.size()) + " bytes, the header takes " +
+           std::to_string(kImageHeader);
+  }
+  const std::uint32_t version = get32(head, 4);
+  const std::uint32_t count = get32(head, 8);
+  if (version != kImageVersion) return "unsupported version " + std::to_string(version);
+  if (count == 0 || count > cK5HoltekChip::kMaxWords) {
+    return "word count " + std::to_string(count) + " outside 1.." +
+           std::to_string(cK5HoltekChip::kMaxWords);
+  }
+  if (!std::equal(kSignaturePrefix.begin(), kSignaturePrefix.end(), head.begin() + 17)) {
+    return "signature does not begin 7F 7F 7F 7F 1F 00";
+  }
+  return "";
+}
+
 // Up to `size` more bytes of the file open in fd, fewer only at its end.
 bool readMore(int fd, std::size_t size, std::vector<std::uint8_t>& data, std::string& reason) {
   std::uint8_t buffer[4096];
@@ -102,6 +122,27 @@ bool readMore(int fd, std::size_t size, std::vector<std::uint8_t>& data, std::st
     size -= static_cast<std::size_t>(n);
   }
   return true;
+}
+
+// The chip image in the file open in fd, read and checked: "" with its bytes
+// in data, or why it is none. The header comes first, so that a file whose
+// size it does not give is refused unread, however large.
+std::string readImage(int fd, std::vector<std::uint8_t>& data) {
+  struct stat info;
+  std::string reason;
+  if (::fstat(fd, &info) != 0) return std::string("cannot read: ") + std::strerror(errno);
+  if (!S_ISREG(info.st_mode)) return "not a regular file";
+  if (!readMore(fd, kImageHeader, data, reason)) return reason;
+  reason = headerFault(data);
+  if (!reason.empty()) return reason;
+  const std::size_t expected = kImageHeader + 2u * get32(data, 8);
+  // The size the file has, then the bytes it gives, which a writer may have cut short meanwhile.
+  std::uint64_t size = static_cast<std::uint64_t>(info.st_size);
+  if (size == expected && !readMore(fd, expected - kImageHeader, data, reason)) return reason;
+  if (size == expected) size = data.size();
+  if (size == expected) return "";
+  return std::string(size < expected ? "truncated: " : "trailing data: ") + std::to_string(size) +
+         " bytes where " + std::to_string(expected) + " belong";
 }
 
 bool writeAll(int fd, const std::vector<std::uint8_t>& data) {
@@ -577,62 +618,13 @@ bool cK5HoltekChip::load(const std::string& path, std::string& error) {
 }
 
 bool cK5HoltekChip::load(int fd, const std::string& path, std::string& error) {
-  struct stat info;
-  if (::fstat(fd, &info) != 0) {
-    error = imageError(path, std::string("cannot read: ") + std::strerror(errno));
-    return false;
-  }
-  if (!S_ISREG(info.st_mode)) {
-    error = imageError(path, "not a regular file");
-    return false;
-  }
-  // The header first: a file it does not describe is refused unread, however large.
   std::vector<std::uint8_t> data;
-  std::string reason;
-  if (!readMore(fd, kImageHeader, data, reason)) {
-    error = imageError(path, reason);
+  const std::string fault = readImage(fd, data);
+  if (!fault.empty()) {
+    error = imageError(path, fault);
     return false;
   }
-  if (data.size() >= 4 && get32(data, 0) != kImageMagic) {
-    error = imageError(path, "not a chip image (wrong magic)");
-    return false;
-  }
-  if (data.size() < kImageHeader) {
-    error = imageError(path, "truncated: " + std::to_string(data.size()) +
-                                 " bytes, the header takes " + std::to_string(kImageHeader));
-    return false;
-  }
-  const std::uint32_t version = get32(data, 4);
   const std::uint32_t count = get32(data, 8);
-  if (version != kImageVersion) {
-    error = imageError(path, "unsupported version " + std::to_string(version));
-    return false;
-  }
-  if (count == 0 || count > kMaxWords) {
-    error = imageError(
-        path, "word count " + std::to_string(count) + " outside 1.." + std::to_string(kMaxWords));
-    return false;
-  }
-  if (!std::equal(kSignaturePrefix.begin(), kSignaturePrefix.end(), data.begin() + 17)) {
-    error = imageError(path, "signature does not begin 7F 7F 7F 7F 1F 00");
-    return false;
-  }
-  const std::size_t expected = kImageHeader + 2u * count;
-  // The size the file has, then the bytes it gives, which a writer may have cut short meanwhile.
-  std::uint64_t size = static_cast<std::uint64_t>(info.st_size);
-  if (size == expected) {
-    if (!readMore(fd, expected - kImageHeader, data, reason)) {
-      error = imageError(path, reason);
-      return false;
-    }
-    size = data.size();
-  }
-  if (size != expected) {
-    error = imageError(path, std::string(size < expected ? "truncated: " : "trailing data: ") +
-                                 std::to_string(size) + " bytes where " + std::to_string(expected) +
-                                 " belong");
-    return false;
-  }
   mWords.resize(count);
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t at = kImageHeader + 2 * i;
