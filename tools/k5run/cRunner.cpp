@@ -19,11 +19,13 @@
 #include "cProgressView.h"
 #include "cScaffoHost.h"
 #include "cUiAlgoDataK3.h"
+#include "commandLine.h"
 #include "defaultJob.h"
 #include "fileIdentity.h"
 #include "fileIo.h"
 #include "imageFormat.h"
 #include "jobParts.h"
+#include "optionChecks.h"
 #include "stopSignals.h"
 #include "summaryText.h"
 #include "timeText.h"
@@ -120,9 +122,10 @@ std::string actionFailure(const tActionResult& r, const tRunOptions& options) {
 
 }  // namespace
 
-cRunner::cRunner(const tRunOptions& options, tRunFiles& files, const std::string& runnerFolder)
+cRunner::cRunner(const tRunOptions& options, const std::string& runnerFolder)
     : mOptions(options),
-      mFiles(files),
+      mImageFd(-1),
+      mImageError(0),
       mRunnerFolder(runnerFolder),
       mWords(0),
       mFirst(0),
@@ -133,14 +136,19 @@ cRunner::cRunner(const tRunOptions& options, tRunFiles& files, const std::string
       mChipViolations(0),
       mProbeViolations(0),
       mInterruptedBy(0),
-      mLock(files.chip),
+      mLock(mChip),
       mSummary(stdout) {}
 
-cRunner::~cRunner() = default;
+cRunner::~cRunner() {
+  if (mImageFd >= 0) ::close(mImageFd);
+}
 
 // Check, plan, run, report; a stop signal ends the run at the next step.
 int cRunner::run() {
   std::string error;
+  if (!findFiles(error)) return error.empty() ? kExitBadInput : refuse(error);
+  if (!convertValues(mOptions)) return kExitBadInput;
+  if (!checkOptions(mOptions, error)) return refuse(error);
   const bool checked = check(error);
   if (stopSignal() != 0) return interrupted();
   if (!checked) return refuse(error);
@@ -166,6 +174,32 @@ int cRunner::interrupted() const {
 
 // ---------------------------------------------------------------- check
 
+// The chip's place and the image, each found once, before any line is
+// written: false when standard output or error is one of them, with the
+// line, or with "" for standard error, where the line would land.
+bool cRunner::findFiles(std::string& error) {
+  if (mOptions.onChip()) mChip.find(mOptions.chipPath);
+  if (mOptions.withImage()) {
+    // A FIFO opens without its writer; the reads wait in waitUntilReady.
+    mImageFd = ::open(mOptions.file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    mImageError = mImageFd < 0 ? errno : 0;
+  }
+  for (const int fd : {STDERR_FILENO, STDOUT_FILENO}) {
+    const tFileIdentity written = identityOfFd(fd);
+    if (!written.regular) continue;
+    if (mOptions.onChip() && sameFile(written, mChip.identity())) {
+      error = "standard output is the chip file " + mOptions.chipPath;
+    } else if (mImageFd >= 0 && sameFile(written, identityOfFd(mImageFd))) {
+      error = "standard output is the image " + mOptions.file;
+    } else {
+      continue;
+    }
+    if (fd == STDERR_FILENO) error.clear();
+    return false;
+  }
+  return true;
+}
+
 bool cRunner::check(std::string& error) {
   mModule = chosenModule(mOptions, mRunnerFolder);
   if (mOptions.onChip() && !checkChipPath(error)) return false;
@@ -174,7 +208,7 @@ bool cRunner::check(std::string& error) {
 }
 
 bool cRunner::checkChipPath(std::string& error) const {
-  const cFilePlace& chip = mFiles.chip;
+  const cFilePlace& chip = mChip;
   if (!chip.found()) return refusal(error, "chip file " + chip.error());
   if (!chip.holdsReached()) {
     return refusal(error, "chip file " + mOptions.chipPath + ": it leads to no file in a folder");
@@ -191,7 +225,7 @@ bool cRunner::checkChipPath(std::string& error) const {
 }
 
 bool cRunner::checkOut(std::string& error) {
-  if (!mOut.check(mOptions.file, mFiles.chip.identity(), error)) return false;
+  if (!mOut.check(mOptions.file, mChip.identity(), error)) return false;
   // The read-out has standard output to itself.
   if (mOut.toStandardOutput()) mSummary = stderr;
   return true;
@@ -199,8 +233,8 @@ bool cRunner::checkOut(std::string& error) {
 
 // To its end before the chip is taken: a FIFO's writer never waits on the lock.
 bool cRunner::readImage(std::string& error) {
-  std::string reason = std::strerror(mFiles.imageError);
-  if (mFiles.image < 0 || !readWhole(mFiles.image, kLargestImage, mImage, reason)) {
+  std::string reason = std::strerror(mImageError);
+  if (mImageFd < 0 || !readWhole(mImageFd, kLargestImage, mImage, reason)) {
     return refusal(error, "cannot read image " + mOptions.file + ": " + reason);
   }
   if (mImage.empty()) return refusal(error, "image " + mOptions.file + " is empty");
@@ -590,7 +624,7 @@ void cRunner::saveFiles() {
   std::string error;
   if (mOptions.onChip() && mSocket->chipChanged()) {
     if (mLock.save(mSocket->chip().image(), mOptions.chipPath, error)) {
-      mFileLines.push_back({"saved", mFiles.chip.shown()});
+      mFileLines.push_back({"saved", mChip.shown()});
     } else {
       mFileErrors.push_back(error);
     }

@@ -9,13 +9,13 @@
 
 #include "actionPlan.h"
 #include "cChipLock.h"
+#include "cFilePlace.h"
 #include "cOutFile.h"
 #include "cSimSocket.h"
 #include "mismatchReport.h"
 #include "moduleCommands.h"
 #include "runnerLine.h"
 #include "tActionResult.h"
-#include "tRunFiles.h"
 #include "tRunOptions.h"
 
 class cHostSession;
@@ -29,8 +29,7 @@ struct tScaffoSinks;
 // the files and reports one verdict.
 class cRunner {
 public:
-  // The files found as the command line was read stay the caller's.
-  cRunner(const tRunOptions& options, tRunFiles& files, const std::string& runnerFolder);
+  cRunner(const tRunOptions& options, const std::string& runnerFolder);
   ~cRunner();
 
   int run();
@@ -39,6 +38,7 @@ private:
   int interrupted() const;
 
   // ---- check: everything refused before the module is loaded
+  bool findFiles(std::string& error);
   bool check(std::string& error);
   bool checkChipPath(std::string& error) const;
   bool checkOut(std::string& error);
@@ -73,7 +73,9 @@ private:
   void actionLines(const tActionResult& r, tSummaryLines& lines) const;
 
   tRunOptions mOptions;
-  tRunFiles& mFiles;
+  cFilePlace mChip;
+  int mImageFd;
+  int mImageError;  // why the image could not be opened
   std::string mRunnerFolder;
   tModuleChoice mModule;
   std::string mModuleName;

@@ -23,22 +23,6 @@ const char* const kSettings = "Holtek job settings";
 const char* const kSocket = "Simulated socket";
 const char* const kOptions = "Options";
 
-// The option texts, turned into the options' values once CLI11 has parsed them.
-struct tOptionTexts {
-  std::string memorySize;
-  std::string pageSize;
-  std::string range;
-  std::string vcc;
-  std::string vccWindow;
-  std::string sensedVcc;
-  std::string vpp;
-  std::string areas;
-  std::string infoData;
-  std::string lockBits;
-  std::string touch;
-  std::string cancelAt;
-};
-
 struct tCommand {
   const char* name;
   R::eCommand command;
@@ -123,8 +107,10 @@ bool convertNumbers(const tOptionTexts& t, R& o) {
   return true;
 }
 
-// The parsed texts into the options; false after one line on standard error.
-bool convert(const tOptionTexts& t, R& o) {
+}  // namespace
+
+bool convertValues(R& o) {
+  const tOptionTexts& t = o.texts;
   if (!convertNumbers(t, o) ||
       !range("--range", t.range, 0xFFFF, "a word range FIRST-LAST within 0-0xFFFF", o.firstWord,
              o.lastWord) ||
@@ -138,6 +124,8 @@ bool convert(const tOptionTexts& t, R& o) {
   }
   return true;
 }
+
+namespace {
 
 void valueOption(CLI::App& sub, const char* name, std::string& text, const char* help,
                  const char* type, const char* group) {
@@ -272,8 +260,8 @@ int printedExit(const CLI::App& app, const CLI::ParseError& e) {
 
 }  // namespace
 
-int readCommandLine(int argc, char** argv, R& options, tRunFiles& files) {
-  tOptionTexts texts;
+int readCommandLine(int argc, char** argv, R& options) {
+  tOptionTexts& texts = options.texts;
   CLI::App app("Runs the Larkspur and Sorrel modules on the simulated Korvo 5 programmer.\n"
                "The chip lives in a file (--chip, default k5chip.bin in the current folder).",
                "k5run");
@@ -292,8 +280,7 @@ int readCommandLine(int argc, char** argv, R& options, tRunFiles& files) {
     // The words were checked; a refusal here is one the check does not know.
     return refuse(e.what());
   }
-  if (!files.find(options, error)) return error.empty() ? kExitBadInput : refuse(error);
-  return convert(texts, options) ? -1 : kExitBadInput;
+  return -1;
 }
 
 const char* commandName(R::eCommand command) {

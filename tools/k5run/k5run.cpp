@@ -12,7 +12,6 @@
 #include "cRunner.h"
 #include "commandLine.h"
 #include "fileIo.h"
-#include "optionChecks.h"
 #include "runnerLine.h"
 #include "stopSignals.h"
 #include "tRunOptions.h"
@@ -73,11 +72,8 @@ int main(int argc, char** argv) {
   catchStopSignals();
   if (!openStandardDescriptors()) return kExitFailed;
   tRunOptions options;
-  tRunFiles files;
-  const int read = readCommandLine(argc, argv, options, files);
+  const int read = readCommandLine(argc, argv, options);
   if (read >= 0) return ended(read);
-  std::string error;
-  if (!checkOptions(options, error)) return ended(refuse(error));
-  cRunner runner(options, files, runnerFolder());
+  cRunner runner(options, runnerFolder());
   return ended(runner.run());
 }

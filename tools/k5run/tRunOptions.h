@@ -8,6 +8,22 @@
 #include "cK5HoltekChip.h"
 #include "tHoltekSettings.h"
 
+// The texts of the options that take numbers, as given.
+struct tOptionTexts {
+  std::string memorySize;
+  std::string pageSize;
+  std::string range;
+  std::string vcc;
+  std::string vccWindow;
+  std::string sensedVcc;
+  std::string vpp;
+  std::string areas;
+  std::string infoData;
+  std::string lockBits;
+  std::string touch;
+  std::string cancelAt;
+};
+
 // Everything the command line asked for, checked for form but not yet against
 // the files and the chip.
 struct tRunOptions {
@@ -43,6 +59,8 @@ struct tRunOptions {
 
   std::vector<std::uint32_t> touchPins;
   std::uint32_t cancelAtPin = 0;  // 0: none
+
+  tOptionTexts texts;  // turned into the values above by convertValues
 
   // The measured Vcc searches the chip's window unless told otherwise.
   tRunOptions() {
