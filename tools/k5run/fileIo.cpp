@@ -23,6 +23,9 @@
 namespace {
 
 const char kTempChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+// ".XXXXXX" after the name.
+const std::size_t kTempSuffix = 7;
+const int kTempAttempts = 100;
 // How often an open tries a FIFO again while it has no reader.
 const int kReaderPollMs = 20;
 
@@ -56,15 +59,16 @@ std::string nameKept(const cFilePlace& place, const struct stat& file) {
 // folder's name length: "chip.bin.Ab3xY9".
 int createTemp(const cFilePlace& place, std::string& temp) {
   const long longest = ::fpathconf(place.folder(), _PC_NAME_MAX);
-  const std::string stem = place.name().substr(0, (longest > 0 ? longest : NAME_MAX) - 7) + ".";
+  const std::string stem =
+      place.name().substr(0, (longest > 0 ? longest : NAME_MAX) - kTempSuffix) + ".";
   struct timespec now = {};
   ::clock_gettime(CLOCK_REALTIME, &now);
   std::uint64_t seed = static_cast<std::uint64_t>(now.tv_nsec) ^
                        (static_cast<std::uint64_t>(::getpid()) << 16) ^
                        static_cast<std::uint64_t>(now.tv_sec);
-  for (int attempt = 0; attempt < 100; ++attempt) {
+  for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
     temp = stem;
-    for (int i = 0; i < 6; ++i) {
+    for (std::size_t i = 1; i < kTempSuffix; ++i) {
       seed = seed * 6364136223846793005ull + 1442695040888963407ull;
       temp += kTempChars[(seed >> 33) % (sizeof kTempChars - 1)];
     }
