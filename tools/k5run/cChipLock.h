@@ -28,7 +28,7 @@ public:
 
   // True while the file locked is the placeholder: the chip is new.
   bool placeholder() const { return mPlaceholder; }
-  // The file at the place, open (locked where it is a regular file); -1 when none is.
+  // The file at the place, open and locked; -1 when none is.
   int fd() const { return mFd; }
 
   // Puts bytes where the locked file is and locks the new file; false with
