@@ -67,8 +67,7 @@ bool cOutFile::write(const std::vector<unsigned char>& bytes, std::string& error
     return false;
   }
   if (writeAll(STDOUT_FILENO, bytes.data(), bytes.size()) && closeStandardOutput()) return true;
-  return failedWith(error,
-                    mPath == "-" ? "standard output: cannot write" : mPath + ": cannot write");
+  return failedWith(error, shown() + ": cannot write");
 }
 
 // The FIFO or device checked, opened as the bytes come and written as it takes them.
